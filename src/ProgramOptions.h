@@ -1,0 +1,51 @@
+#ifndef PARVEL_PROGRAMOPTIONS_H
+#define PARVEL_PROGRAMOPTIONS_H
+
+#include <string>
+
+#include "SATSolver.h"
+
+// The parsed command line: options, then the input file, then an optional
+// output file. Fields are read directly by their users.
+class ProgramOptions {
+public:
+    ProgramOptions(int argc, char** argv);
+
+    int firstPositional = 1;
+    int seedsize = 1;
+    int seed = -1;
+    SolverKind synth = MINI;
+    SolverKind verif = MINI;
+    bool outputAIG = false;
+    bool output2QBF = false;
+    int terminateafter = -1;
+    bool checkpoint = false;
+    std::string checkpointPath;
+    bool restore = false;
+    std::string restorePath;
+    bool outputEuclid = false;
+    bool printDiagnostics = false;
+    int inlineamnt = 10;
+    bool mergeFunctions = false;
+    bool timeoutGiven = false;
+    int timeout = -1;
+    int verbosity = 0;
+    bool showinputs = false;
+    bool showDAG = false;
+    bool ufunSymmetry = false;
+    std::string inputPath;
+    std::string outputPath = "/dev/null";
+    bool alterARRACS = false;
+    int olevel = 5;
+};
+
+// atoi's reading of a number (leading blanks, sign, digits up to the first
+// other character, 0 without digits), saturating at the int range.
+int parseOptionNumber(const char* text);
+
+extern ProgramOptions* gOptions;
+extern int INBITS;          // integer output width; inputs grow up to it
+extern int CBITS;           // width of holes while -overrideCtrls is in force
+extern bool gOverrideCtrls;
+
+#endif
