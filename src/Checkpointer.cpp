@@ -1,0 +1,48 @@
+#include "Checkpointer.h"
+
+#include <cctype>
+#include <iostream>
+
+void Checkpointer::saveVector(char tag, const std::vector<int>& values)
+{
+    if (!active)
+        return;
+    out << tag;
+    for (int v : values)
+        out << (v == 1 ? '1' : '0');
+    out << '\n';
+    out.flush();
+}
+
+void Checkpointer::startCheckpointing(const std::string& fileName)
+{
+    out.open(fileName, std::ios::out | std::ios::trunc);
+    active = true;
+    if (!out.is_open())
+        std::cerr << "Warning: cannot open the checkpoint file " << fileName
+                  << "; the run goes on without checkpoints" << std::endl;
+    std::cout << "checkpointing to " << fileName << std::endl;
+}
+
+void Checkpointer::saveResize(const std::string& inputName, int width)
+{
+    if (!active)
+        return;
+    out << 'r' << inputName << ':' << width << '\n';
+    out.flush();
+}
+
+bool Checkpointer::parseResize(const std::string& body, std::string& inputName, int& width)
+{
+    size_t colon = body.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == body.size())
+        return false;
+    width = 0;
+    for (size_t i = colon + 1; i < body.size(); ++i) {
+        if (!std::isdigit((unsigned char)body[i]) || width > 100000000)
+            return false;
+        width = width * 10 + (body[i] - '0');
+    }
+    inputName = body.substr(0, colon);
+    return true;
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "CaptureStreams.h"
+#include "Checkpointer.h"
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string tempPath(const char* tag)
+{
+    return ::testing::TempDir() + "ckpt_" + tag + "_" + std::to_string(getpid());
+}
+
+TEST(Checkpointer, WritesNothingBeforeStarting)
+{
+    const std::string path = tempPath("inactive");
+    {
+        Checkpointer c;
+        c.saveVector('f', {1, -1});
+        c.saveResize("x__S", 3);
+    }
+    std::ifstream in(path);
+    EXPECT_FALSE(in.is_open());
+}
+
+TEST(Checkpointer, RecordsAreOneFlushedLineEach)
+{
+    const std::string path = tempPath("records");
+    Checkpointer c;
+    {
+        CaptureStream out(std::cout);
+        c.startCheckpointing(path);
+        EXPECT_EQ(out.text(), "checkpointing to " + path + "\n");
+    }
+    c.saveVector('f', {1, -1, 0, 1});
+    c.saveVector('c', {});
+    c.saveResize("x__S", 3);
+    c.saveVector('f', {-1});
+    // Every record is on disk before the writer goes away.
+    EXPECT_EQ(readFile(path), "f1001\nc\nrx__S:3\nf0\n");
+    std::remove(path.c_str());
+}
+
+TEST(Checkpointer, StartingEmptiesAnExistingFile)
+{
+    const std::string path = tempPath("truncate");
+    std::ofstream(path) << "f111\n";
+    {
+        Checkpointer c;
+        CaptureStream out(std::cout);
+        c.startCheckpointing(path);
+    }
+    EXPECT_EQ(readFile(path), "");
+    std::remove(path.c_str());
+}
+
+TEST(Checkpointer, UnopenableFileWarnsAndGoesOn)
+{
+    const std::string path = "/nonexistent-dir/ckpt";
+    Checkpointer c;
+    CaptureStream out(std::cout), err(std::cerr);
+    c.startCheckpointing(path);
+    c.saveVector('f', {1});
+    EXPECT_EQ(out.text(), "checkpointing to " + path + "\n");
+    EXPECT_NE(err.text().find(path), std::string::npos);
+}
+
+TEST(Checkpointer, ResizeBodiesSplitAtTheLastColon)
+{
+    struct Case { std::string body; bool ok; std::string name; int width; } cases[] = {
+        {"x__S:3", true, "x__S", 3},
+        {"a:b:12", true, "a:b", 12},
+        {"x__S", false, "", 0},
+        {":3", false, "", 0},
+        {"x:", false, "", 0},
+        {"x:3a", false, "", 0},
+        {"x:99999999999", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        int width = -7;
+        EXPECT_EQ(Checkpointer::parseResize(c.body, name, width), c.ok) << c.body;
+        if (c.ok) {
+            EXPECT_EQ(name, c.name);
+            EXPECT_EQ(width, c.width);
+        }
+    }
+}
+
+}  // namespace
