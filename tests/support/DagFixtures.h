@@ -1,0 +1,92 @@
+#ifndef PARVEL_TEST_DAGFIXTURES_H
+#define PARVEL_TEST_DAGFIXTURES_H
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BooleanDAG.h"
+
+// Small builders for hand-made DAGs in tests. Each makes one node, sets its
+// parents, attaches it to them and appends it to the DAG (so it gets the
+// next id and, when named, a name entry).
+namespace dagfix {
+
+inline CONST_node* addConst(BooleanDAG& dag, int value)
+{
+    CONST_node* node = new CONST_node(value);
+    dag.append_node(node);
+    return node;
+}
+
+inline ASSERT_node* addAssert(BooleanDAG& dag, bool_node* mother, const std::string& text = "")
+{
+    ASSERT_node* node = new ASSERT_node();
+    node->mother = mother;
+    node->set_assert_text(text);
+    node->attach_to_parents();
+    dag.append_node(node);
+    return node;
+}
+
+inline ARRACC_node* addArracc(BooleanDAG& dag, bool_node* index, const std::vector<bool_node*>& choices)
+{
+    ARRACC_node* node = new ARRACC_node();
+    node->mother = index;
+    node->extra_parents = choices;
+    node->attach_to_parents();
+    dag.append_node(node);
+    return node;
+}
+
+inline ARRASS_node* addArrass(BooleanDAG& dag, bool_node* index, int match, bool_node* old_value, bool_node* new_value)
+{
+    ARRASS_node* node = new ARRASS_node();
+    node->mother = index;
+    node->match_value = match;
+    node->extra_parents = {old_value, new_value};
+    node->attach_to_parents();
+    dag.append_node(node);
+    return node;
+}
+
+inline ACTRL_node* addActrl(BooleanDAG& dag, const std::vector<bool_node*>& bits)
+{
+    ACTRL_node* node = new ACTRL_node();
+    node->extra_parents = bits;
+    node->attach_to_parents();
+    dag.append_node(node);
+    return node;
+}
+
+inline UFUN_node* addUfun(BooleanDAG& dag, const std::string& function, int nbits, bool_node* guard,
+                          const std::vector<bool_node*>& args)
+{
+    UFUN_node* node = new UFUN_node(function);
+    node->nbits = nbits;
+    node->mother = guard;
+    node->extra_parents = args;
+    node->attach_to_parents();
+    dag.append_node(node);
+    return node;
+}
+
+// The children of a node in child-set order.
+inline std::vector<bool_node*> childrenOf(const bool_node* node)
+{
+    return std::vector<bool_node*>(node->child_set.begin(), node->child_set.end());
+}
+
+// Resets the uid counter before each test and frees the DAG's nodes after it.
+class DagTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_node_uids(); }
+    void TearDown() override { dag.delete_all_nodes(); }
+
+    BooleanDAG dag;
+};
+
+}  // namespace dagfix
+
+#endif
