@@ -332,7 +332,7 @@ void ABCSATSolver::conjoinPreviousNetwork()
     timer.restart();
     // ABC aborts on graphs that cannot be paired input by input.
     if (!Abc_NtkIsStrash(previousNetwork) || Abc_NtkCiNum(previousNetwork) != Abc_NtkCiNum(network))
-        fail("The previous problem does not match the inputs of this one");
+        fail("The previous problem cannot be conjoined with this one");
     Abc_Ntk_t* both = require(Abc_NtkMiterAnd(network, previousNetwork, 0, 0), "conjoin");
     Abc_NtkDelete(network);
     network = both;
