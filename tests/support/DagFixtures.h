@@ -1,12 +1,15 @@
 #ifndef PARVEL_TEST_DAGFIXTURES_H
 #define PARVEL_TEST_DAGFIXTURES_H
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BasicError.h"
 #include "BooleanDAG.h"
+#include "CaptureStreams.h"
 
 // Small builders for hand-made DAGs in tests. Each makes one node, sets its
 // parents, attaches it to them and appends it to the DAG (so it gets the
@@ -76,6 +79,21 @@ inline UFUN_node* addUfun(BooleanDAG& dag, const std::string& function, int nbit
 inline std::vector<bool_node*> childrenOf(const bool_node* node)
 {
     return std::vector<bool_node*>(node->child_set.begin(), node->child_set.end());
+}
+
+// The two lines a BasicError of kind "Error" writes to standard error.
+inline std::string errorReport(const std::string& message)
+{
+    return "Error: " + message + "\n" + std::string(26, ' ') + gSourceContext + "\n";
+}
+
+// Runs the operation, expecting a BasicError whose report is exactly this one.
+template <class Operation>
+void expectBasicError(Operation operation, const std::string& message)
+{
+    CaptureStream err(std::cerr);
+    EXPECT_THROW(operation(), BasicError);
+    EXPECT_EQ(err.text(), errorReport(message));
 }
 
 // Resets the uid counter before each test and frees the DAG's nodes after it.
