@@ -13,11 +13,7 @@ namespace {
 
 using dagfix::childrenOf;
 using dagfix::DagTest;
-
-std::string reportOf(const std::string& message)
-{
-    return "Error: " + message + "\n" + std::string(26, ' ') + gSourceContext + "\n";
-}
+using dagfix::expectBasicError;
 
 std::vector<std::string> namesInOrder(const BooleanDAG& dag)
 {
@@ -25,15 +21,6 @@ std::vector<std::string> namesInOrder(const BooleanDAG& dag)
     for (const bool_node* node : dag.nodes)
         names.push_back(node == nullptr ? "null" : node->get_name());
     return names;
-}
-
-// Runs the operation, expecting a BasicError with exactly this report.
-template <class Operation>
-void expectError(Operation operation, const std::string& message)
-{
-    CaptureStream err(std::cerr);
-    EXPECT_THROW(operation(), BasicError);
-    EXPECT_EQ(err.text(), reportOf(message));
 }
 
 class BooleanDAGTest : public DagTest {};
@@ -113,7 +100,7 @@ TEST_F(BooleanDAGTest, ChangeNodeName)
     EXPECT_EQ(dag.find_named_node("y"), x);
     EXPECT_FALSE(dag.contains_name("x"));
     EXPECT_EQ(y->name, "y");
-    expectError([&] { dag.change_node_name("nope", "z"); }, "There is no node named nope");
+    expectBasicError([&] { dag.change_node_name("nope", "z"); }, "There is no node named nope");
 }
 
 TEST_F(BooleanDAGTest, AppendAndMakeNodes)
@@ -135,12 +122,12 @@ TEST_F(BooleanDAGTest, AppendAndMakeNodes)
     EXPECT_EQ(dag.find_named_node("t"), named);
     EXPECT_EQ(dag.nodes_of_type(bool_node::SRC).back(), input);
 
-    expectError([&] { dag.append_node(nullptr); }, "null node can't be added.");
+    expectBasicError([&] { dag.append_node(nullptr); }, "null node can't be added.");
     AND_node corpse;
     corpse.id = -22;
-    expectError([&] { dag.append_node(&corpse); }, "This node should not exist anymore");
-    expectError([&] { dag.make_node(a, nullptr, NodeType(20)); }, "There is no node of type 20");
-    expectError([&] { dag.make_node(a, nullptr, bool_node::ARITH_NODE); }, "This should not happen");
+    expectBasicError([&] { dag.append_node(&corpse); }, "This node should not exist anymore");
+    expectBasicError([&] { dag.make_node(a, nullptr, NodeType(20)); }, "There is no node of type 20");
+    expectBasicError([&] { dag.make_node(a, nullptr, bool_node::ARITH_NODE); }, "This should not happen");
     EXPECT_EQ(dag.size(), 5);
 }
 
@@ -173,18 +160,18 @@ TEST_F(BooleanDAGTest, ReplaceErrors)
 {
     bool_node* a = dag.add_input(-1, "a");
     bool_node* n = dag.make_node(a, nullptr, bool_node::NOT);
-    expectError([&] { dag.replace(2, a); }, "Out of bounds violation 2 >= 2\n");
-    expectError([&] { dag.replace(-1, a); }, "Out of bounds violation -1 >= 2\n");
-    expectError([&] { dag.replace(0, nullptr); }, "Why are you replacing with a null replacement");
+    expectBasicError([&] { dag.replace(2, a); }, "Out of bounds violation 2 >= 2\n");
+    expectBasicError([&] { dag.replace(-1, a); }, "Out of bounds violation -1 >= 2\n");
+    expectBasicError([&] { dag.replace(0, nullptr); }, "Why are you replacing with a null replacement");
     AND_node corpse;
     corpse.id = -22;
-    expectError([&] { dag.replace(0, &corpse); }, "Why are you replacing with a corpse?");
+    expectBasicError([&] { dag.replace(0, &corpse); }, "Why are you replacing with a corpse?");
     // Replacing a node by itself would delete a node that stays in use.
-    expectError([&] { dag.replace(1, n); }, "A node can't be replaced by itself name_1__NOT");
+    expectBasicError([&] { dag.replace(1, n); }, "A node can't be replaced by itself name_1__NOT");
     EXPECT_EQ(dag.nodes[1], n);
     EXPECT_EQ(n->mother, a);
     dag.replace(1, a);
-    expectError([&] { dag.replace(1, a); }, "This can't happen");
+    expectBasicError([&] { dag.replace(1, a); }, "This can't happen");
 }
 
 TEST_F(BooleanDAGTest, RelabelMakesIdsPositions)
@@ -196,11 +183,11 @@ TEST_F(BooleanDAGTest, RelabelMakesIdsPositions)
     dag.relabel();
     EXPECT_EQ(n->id, 1);
     n->id = -22;
-    expectError([&] { dag.relabel(); }, "This is a corpse. It's living gargabe name_22__NOT id =-22");
+    expectBasicError([&] { dag.relabel(); }, "This is a corpse. It's living gargabe name_22__NOT id =-22");
     CONST_node* k = dagfix::addConst(dag, 2);
     n->id = 1;
     k->id = -22;
-    expectError([&] { dag.relabel(); }, "This node should be dead (relabel) _C2");
+    expectBasicError([&] { dag.relabel(); }, "This node should be dead (relabel) _C2");
 }
 
 TEST_F(BooleanDAGTest, SortTopologicallyIsAReversePostOrderFromTheStartNodes)
@@ -244,7 +231,7 @@ TEST_F(BooleanDAGTest, SortReportsIsolatedNodes)
     dag.add_output(-1, x, "o");
     n->child_set.erase(x);
     a->child_set.erase(x);
-    expectError([&] { dag.sort_topologically(); },
+    expectBasicError([&] { dag.sort_topologically(); },
                 " There are some nodes in the graph that are isolated name_2__AND\n");
     // Outputs alone may stay unreached.
     BooleanDAG other;
@@ -340,12 +327,12 @@ TEST_F(BooleanDAGTest, DeepCopyErrors)
     SRC_node gone("gone");
     gone.id = -22;
     dag.nodes_by_name["gone"] = &gone;
-    expectError([&] { delete dag.deep_copy(); }, "This node has already been deleted gone\n");
+    expectBasicError([&] { delete dag.deep_copy(); }, "This node has already been deleted gone\n");
     gone.id = 5;
-    expectError([&] { delete dag.deep_copy(); }, " Bad node  gone\n");
+    expectBasicError([&] { delete dag.deep_copy(); }, " Bad node  gone\n");
     dag.nodes_by_name.erase("gone");
     dag.nodes.push_back(nullptr);
-    expectError([&] { delete dag.deep_copy(); }, "The graph you are cloning should not have any null nodes.");
+    expectBasicError([&] { delete dag.deep_copy(); }, "The graph you are cloning should not have any null nodes.");
     dag.nodes.pop_back();
 }
 
@@ -370,8 +357,8 @@ TEST_F(BooleanDAGTest, OperationsThatNeedACompactDagRefuseNullSlots)
     bool_node* a = dag.add_input(-1, "a");
     dag.make_node(a, nullptr, bool_node::NOT);
     dag.replace(1, a);
-    expectError([&] { dag.sort_topologically(); }, "The DAG holds null nodes; compact it before sorting it");
-    expectError([&] { dag.remove_dead_nodes(); }, "The DAG holds null nodes; compact it before removing dead nodes");
+    expectBasicError([&] { dag.sort_topologically(); }, "The DAG holds null nodes; compact it before sorting it");
+    expectBasicError([&] { dag.remove_dead_nodes(); }, "The DAG holds null nodes; compact it before removing dead nodes");
     dag.compact_nodes();
     EXPECT_EQ(namesInOrder(dag), std::vector<std::string>{"a__S"});
 }

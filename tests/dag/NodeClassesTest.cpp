@@ -32,9 +32,7 @@ TEST(NodeClasses, FactoryMakesEveryTagWithItsTypeName)
     }
     EXPECT_EQ(createNodeOfType(NodeType(20)), nullptr);
     EXPECT_EQ(createNodeOfType(NodeType(-1)), nullptr);
-    CaptureStream err(std::cerr);
-    EXPECT_THROW(createNodeOfType(bool_node::ARITH_NODE), BasicError);
-    EXPECT_EQ(err.text(), "Error: This should not happen\n" + kReportTail + gSourceContext + "\n");
+    dagfix::expectBasicError([] { createNodeOfType(bool_node::ARITH_NODE); }, "This should not happen");
 }
 
 TEST(NodeClasses, ArithTypeNamesFollowTheSubtype)
@@ -116,10 +114,8 @@ TEST(NodeClasses, CorpsesHaveNoDisplayName)
     for (Case& c : cases) {
         c.node->name = c.name;
         c.node->id = -22;
-        CaptureStream err(std::cerr);
-        EXPECT_THROW(c.node->get_name(), BasicError);
-        EXPECT_EQ(err.text(), "Error: This is a corpse. It's living gargabe " + c.text + " id =-22\n" + kReportTail +
-                                  gSourceContext + "\n");
+        dagfix::expectBasicError([&] { c.node->get_name(); },
+                                 "This is a corpse. It's living gargabe " + c.text + " id =-22");
     }
 }
 

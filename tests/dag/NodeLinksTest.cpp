@@ -12,15 +12,12 @@ namespace {
 
 using dagfix::childrenOf;
 using dagfix::DagTest;
+using dagfix::errorReport;
+using dagfix::expectBasicError;
 
 bool hasChild(const bool_node* parent, bool_node* child)
 {
     return parent->child_set.find(child) != parent->child_set.end();
-}
-
-std::string reportOf(const std::string& message)
-{
-    return "Error: " + message + "\n" + std::string(26, ' ') + gSourceContext + "\n";
 }
 
 class NodeLinks : public DagTest {};
@@ -44,9 +41,7 @@ TEST_F(NodeLinks, DfsFailsWhenNumbersRunOut)
 {
     bool_node* a = dag.add_input(-1, "a");
     dag.make_node(a, nullptr, bool_node::NOT);
-    CaptureStream err(std::cerr);
-    EXPECT_THROW(a->dfs(0), BasicError);
-    EXPECT_EQ(err.text(), reportOf("This shouldn't happen"));
+    expectBasicError([&] { a->dfs(0); }, "This shouldn't happen");
 }
 
 TEST_F(NodeLinks, DfsFailsOnAMarkedChildOnceTheCounterIsNegative)
@@ -55,9 +50,7 @@ TEST_F(NodeLinks, DfsFailsOnAMarkedChildOnceTheCounterIsNegative)
     bool_node* b = dag.add_input(-1, "b");
     bool_node* x = dag.make_node(a, b, bool_node::AND);
     x->mark = 1;
-    CaptureStream err(std::cerr);
-    EXPECT_THROW(a->dfs(-1), BasicError);
-    EXPECT_EQ(err.text(), reportOf("This shouldn't happen"));
+    expectBasicError([&] { a->dfs(-1); }, "This shouldn't happen");
 }
 
 TEST_F(NodeLinks, WalksStopAtDeletedNodes)
@@ -66,24 +59,12 @@ TEST_F(NodeLinks, WalksStopAtDeletedNodes)
     CONST_node* k = dagfix::addConst(dag, 3);
     bool_node* plus = dag.make_node(a, k, bool_node::PLUS);
     k->id = -22;
-    {
-        CaptureStream err(std::cerr);
-        EXPECT_THROW(k->dfs(5), BasicError);
-        EXPECT_EQ(err.text(), reportOf("This node should be dead (dfs) _C3"));
-    }
-    {
-        CaptureStream err(std::cerr);
-        EXPECT_THROW(k->back_dfs(5), BasicError);
-        EXPECT_EQ(err.text(), reportOf("This node should be dead (back_dfs)_C3"));
-    }
+    expectBasicError([&] { k->dfs(5); }, "This node should be dead (dfs) _C3");
+    expectBasicError([&] { k->back_dfs(5); }, "This node should be dead (back_dfs)_C3");
     k->id = 1;
     plus->id = -22;
-    {
-        // Any other deleted node already fails when asked for its name.
-        CaptureStream err(std::cerr);
-        EXPECT_THROW(a->dfs(5), BasicError);
-        EXPECT_EQ(err.text(), reportOf("This is a corpse. It's living gargabe name_22__PLUS id =-22"));
-    }
+    // Any other deleted node already fails when asked for its name.
+    expectBasicError([&] { a->dfs(5); }, "This is a corpse. It's living gargabe name_22__PLUS id =-22");
     EXPECT_EQ(a->mark, 1);
 }
 
@@ -159,7 +140,7 @@ TEST_F(NodeLinks, SubstituteParent)
     CaptureStream err(std::cerr);
     EXPECT_THROW(both->substitute_parent(nullptr, a), BasicError);
     EXPECT_THROW(both->substitute_parent(b, nullptr), BasicError);
-    EXPECT_EQ(err.text(), reportOf("oldpar can't be null") + reportOf("newpar can't be null"));
+    EXPECT_EQ(err.text(), errorReport("oldpar can't be null") + errorReport("newpar can't be null"));
 }
 
 TEST_F(NodeLinks, SwapChild)
@@ -239,9 +220,7 @@ TEST_F(NodeLinks, RemapParentsOnlyFollowsNodesTheOldDagHoldsAtTheirIds)
 
     b->id = -22;
     x->mother = b;
-    CaptureStream err(std::cerr);
-    EXPECT_THROW(x->remap_parents(dag, copies, false), BasicError);
-    EXPECT_EQ(err.text(), reportOf("This node should not exist anymore"));
+    expectBasicError([&] { x->remap_parents(dag, copies, false); }, "This node should not exist anymore");
     b->id = 1;
 }
 
@@ -261,9 +240,7 @@ TEST_F(NodeLinks, RemapLinksRebuildsTheChildSetFromTheCopies)
     EXPECT_FALSE(hasChild(a, x));
 
     stranger.id = -22;
-    CaptureStream err(std::cerr);
-    EXPECT_THROW(a->remap_links(dag, copies), BasicError);
-    EXPECT_EQ(err.text(), reportOf("This node should not exist anymore"));
+    expectBasicError([&] { a->remap_links(dag, copies); }, "This node should not exist anymore");
 }
 
 TEST_F(NodeLinks, RebindInputsReplacesOnlyKnownSourceParents)
