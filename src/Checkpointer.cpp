@@ -3,10 +3,19 @@
 #include <cctype>
 #include <iostream>
 
+void Checkpointer::openFile()
+{
+    if (!openPending)
+        return;
+    out.open(fileName, std::ios::out | std::ios::trunc);
+    openPending = false;
+}
+
 void Checkpointer::saveVector(char tag, const std::vector<int>& values)
 {
     if (!active)
         return;
+    openFile();
     out << tag;
     for (int v : values)
         out << (v == 1 ? '1' : '0');
@@ -14,11 +23,15 @@ void Checkpointer::saveVector(char tag, const std::vector<int>& values)
     out.flush();
 }
 
-void Checkpointer::startCheckpointing(const std::string& fileName)
+void Checkpointer::startCheckpointing(const std::string& fileName_)
 {
-    out.open(fileName, std::ios::out | std::ios::trunc);
+    out.close();
+    fileName = fileName_;
     active = true;
-    if (!out.is_open())
+    // Appending creates the file without emptying it. When that fails the
+    // stream stays closed and every record is dropped.
+    openPending = std::ofstream(fileName, std::ios::app).is_open();
+    if (!openPending)
         std::cerr << "Warning: cannot open the checkpoint file " << fileName
                   << "; the run goes on without checkpoints" << std::endl;
     std::cout << "checkpointing to " << fileName << std::endl;
@@ -28,6 +41,7 @@ void Checkpointer::saveResize(const std::string& inputName, int width)
 {
     if (!active)
         return;
+    openFile();
     out << 'r' << inputName << ':' << width << '\n';
     out.flush();
 }

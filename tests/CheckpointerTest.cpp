@@ -53,16 +53,34 @@ TEST(Checkpointer, RecordsAreOneFlushedLineEach)
     std::remove(path.c_str());
 }
 
-TEST(Checkpointer, StartingEmptiesAnExistingFile)
+TEST(Checkpointer, AnExistingFileIsEmptiedByTheFirstRecord)
 {
     const std::string path = tempPath("truncate");
     std::ofstream(path) << "f111\n";
+    Checkpointer c;
+    {
+        CaptureStream out(std::cout);
+        c.startCheckpointing(path);
+    }
+    // Until the first record the old file can still be read (a restore from
+    // the same file reads it after checkpointing has started).
+    EXPECT_EQ(readFile(path), "f111\n");
+    c.saveVector('c', {1});
+    EXPECT_EQ(readFile(path), "c1\n");
+    std::remove(path.c_str());
+}
+
+TEST(Checkpointer, StartingCreatesAMissingFile)
+{
+    const std::string path = tempPath("create");
+    std::remove(path.c_str());
     {
         Checkpointer c;
         CaptureStream out(std::cout);
         c.startCheckpointing(path);
     }
-    EXPECT_EQ(readFile(path), "");
+    std::ifstream in(path);
+    EXPECT_TRUE(in.is_open());
     std::remove(path.c_str());
 }
 

@@ -1,0 +1,527 @@
+#include "FindCheckSolver.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+
+#include "BasicError.h"
+#include "IntervalTimer.h"
+#include "ProgramOptions.h"
+#include "SolverException.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message)
+{
+    throw BasicError(message, "Error");
+}
+
+// The entry of name; an unknown name fails with the message and the name.
+int lookup(const std::map<std::string, int>& table, const std::string& name, const char* message)
+{
+    auto it = table.find(name);
+    if (it == table.end())
+        fail(message + name);
+    return it->second;
+}
+
+int verbosity()
+{
+    return gOptions->verbosity;
+}
+
+double millis(uint64_t micros)
+{
+    return double(micros) / 1000.0;
+}
+
+// Throws the exception for a result that decides nothing; SATISFIABLE,
+// UNSATISFIABLE and results above ABORTED return.
+void throwIfUndecided(SolverResult result)
+{
+    switch (result) {
+    case SATISFIABLE:
+    case UNSATISFIABLE:
+        return;
+    case MEM_OUT:
+        throw new SolverException(MEM_OUT, "MEM_OUT");
+    case ABORTED:
+        throw new SolverException(ABORTED, "ABORTED");
+    case TIME_LIMIT:
+        throw new SolverException(TIME_LIMIT, "UNDETERMINED");
+    default:
+        if (result > ABORTED)
+            return;
+        throw new SolverException(UNDETERMINED, "UNDETERMINED");
+    }
+}
+
+// A bit line of the progress output: prefix, then separator and 1 or 0 per
+// entry.
+void printBits(const char* prefix, const char* separator, const std::vector<int>& values, size_t count)
+{
+    std::cout << prefix;
+    for (size_t i = 0; i < count; ++i)
+        std::cout << separator << (values[i] == 1 ? 1 : 0);
+    std::cout << std::endl;
+}
+
+}  // namespace
+
+FindCheckSolver::FindCheckSolver(SATSolver* finder_, SATSolver* checker_)
+    : seed(int(std::time(nullptr))), finder(finder_), finderVars(*finder_), checker(checker_), checkerVars(*checker_)
+{
+}
+
+std::vector<int>::iterator FindCheckSolver::controlsBegin()
+{
+    return controls.begin();
+}
+
+std::vector<int>::iterator FindCheckSolver::controlsEnd()
+{
+    return controls.end();
+}
+
+void FindCheckSolver::terminateAfter(int n)
+{
+    maxIterations = n;
+    std::cout << " terminate after " << n << " iterations no matter what. This option is mainly for debugging"
+              << std::endl;
+}
+
+void FindCheckSolver::startCheckpointing(const std::string& fileName)
+{
+    checkpointer.startCheckpointing(fileName);
+}
+
+void FindCheckSolver::addControl(const std::string& name, int bits)
+{
+    if (controlWidths.count(name))
+        fail("This control had already been declared!!");
+    controlWidths[name] = bits;
+    controlOffsets[name] = int(controls.size());
+    controls.resize(controls.size() + bits, 0);
+}
+
+void FindCheckSolver::setInputWidth(const std::string& name, int bits)
+{
+    checkpointer.saveResize(name, bits);
+    auto width = inputWidths.find(name);
+    if (width == inputWidths.end()) {
+        inputOffsets[name] = int(inputs.size());
+        inputWidths[name] = bits;
+        inputs.resize(inputs.size() + bits, 0);
+        return;
+    }
+    const int oldBits = width->second;
+    const int offset = inputOffsets[name];
+    width->second = bits;
+    // Keep the low bits; new high bits are false, so the unsigned value stays.
+    if (bits > oldBits)
+        inputs.insert(inputs.begin() + offset + oldBits, bits - oldBits, -1);
+    else
+        inputs.erase(inputs.begin() + offset + bits, inputs.begin() + offset + oldBits);
+    for (auto& entry : inputOffsets)
+        if (entry.second > offset)
+            entry.second += bits - oldBits;
+}
+
+int FindCheckSolver::totalInputBits()
+{
+    return int(inputs.size());
+}
+
+int FindCheckSolver::totalControlBits()
+{
+    return int(controls.size());
+}
+
+int FindCheckSolver::inputWidth(const std::string& name)
+{
+    return lookup(inputWidths, name, "This input has not been declared!!");
+}
+
+int FindCheckSolver::inputOffset(const std::string& name)
+{
+    return lookup(inputOffsets, name, "This input has not been declared!!");
+}
+
+int FindCheckSolver::controlWidth(const std::string& name)
+{
+    return lookup(controlWidths, name, "This control has not been declared!!");
+}
+
+int FindCheckSolver::controlOffset(const std::string& name)
+{
+    return lookup(controlOffsets, name, "This control has not been declared!!");
+}
+
+void FindCheckSolver::allocateInputs(VarRegistry& registry)
+{
+    for (const auto& input : inputWidths)
+        registry.declareRange(input.first, input.second);
+}
+
+void FindCheckSolver::allocateControlsAndInputs(VarRegistry& registry)
+{
+    for (const auto& control : controlWidths)
+        registry.declareRange(control.first, control.second);
+    allocateInputs(registry);
+}
+
+void FindCheckSolver::initFinder()
+{
+    for (const auto& control : controlWidths)
+        finderVars.declareRange(control.first, control.second);
+}
+
+void FindCheckSolver::initSolvers()
+{
+    initFinder();
+    initChecker();
+}
+
+void FindCheckSolver::rebuildChecker()
+{
+    checker->discardProblem();
+    checkerVars.clear();
+    allocateControlsAndInputs(checkerVars);
+    defineProblem(*checker, checkerVars);
+}
+
+void FindCheckSolver::addFinderCopy()
+{
+    allocateInputs(finderVars);
+    defineProblem(*finder, finderVars);
+}
+
+void FindCheckSolver::initChecker()
+{
+    rebuildChecker();
+    for (const auto& control : controlWidths) {
+        const int size = checkerVars.getArrSize(control.first);
+        for (int i = 0; i < size; ++i)
+            checker->fixLiteral(-checkerVars.varId(control.first, i));
+    }
+}
+
+void FindCheckSolver::setCheckerControls(std::vector<int>& ctrl)
+{
+    if (!ctrl.empty())
+        checker->retractClauseGroup(2);
+    for (const auto& control : controlWidths) {
+        const int offset = controlOffsets[control.first];
+        const int size = checkerVars.getArrSize(control.first);
+        for (int j = 0; j < size; ++j) {
+            if (size_t(offset + j) >= ctrl.size())
+                fail("BAD stuff");
+            checker->fixLiteral(checkerVars.varId(control.first, j) * ctrl[offset + j]);
+        }
+    }
+}
+
+void FindCheckSolver::addFinderInput(std::vector<int>& input)
+{
+    addFinderCopy();
+    for (const auto& in : inputWidths) {
+        const std::string& name = in.first;
+        const int n = finderVars.getArrSize(name);
+        for (int j = 0; j < n; ++j)
+            finder->excludeFromBranching(finderVars.varId(name, j));
+        if (n != in.second)
+            fail("Size missmatch: " + name);
+        const int offset = inputOffsets[name];
+        for (int j = 0; j < n; ++j) {
+            if (size_t(offset + j) >= input.size())
+                fail("OUT OF BOUNDS");
+            finder->fixLiteral(finderVars.varId(name, j) * input[offset + j]);
+        }
+    }
+}
+
+void FindCheckSolver::readModel(SATSolver& solver, const VarRegistry& registry,
+                                const std::map<std::string, int>& widths,
+                                const std::map<std::string, int>& offsets, std::vector<int>& values)
+{
+    for (const auto& entry : widths) {
+        const std::string& name = entry.first;
+        const int width = entry.second;
+        const int size = registry.getArrSize(name);
+        if (size != width) {
+            std::ostringstream msg;
+            msg << "SIZE MISMATCH: " << size << " != " << width << "\n";
+            fail(msg.str());
+        }
+        const int offset = offsets.at(name);
+        for (int j = 0; j < width; ++j) {
+            if (size_t(offset + j) >= values.size())
+                fail("Out of bounds, BAD!!!");
+            values[offset + j] = solver.modelValue(registry.varId(name, j)) == 1 ? 1 : -1;
+        }
+    }
+}
+
+bool FindCheckSolver::find(std::vector<int>& input, std::vector<int>& ctrl)
+{
+    IntervalTimer addTimer("* TIME TO ADD INPUT ");
+    addTimer.restart();
+    addFinderInput(input);
+    addTimer.stop();
+    if (verbosity() > 2)
+        addTimer.print();
+
+    const SolverResult result = finder->solve();
+    if (diagnostics) {
+        std::cout << "# FIND DIAGNOSTICS" << std::endl;
+        printSolverStats(*finder, 'f');
+    }
+    if (result == SATISFIABLE) {
+        readModel(*finder, finderVars, controlWidths, controlOffsets, ctrl);
+        finder->reset();
+        return true;
+    }
+    throwIfUndecided(result);
+    return false;
+}
+
+bool FindCheckSolver::check(std::vector<int>& ctrl, std::vector<int>& input)
+{
+    IntervalTimer addTimer("* TIME TO ADD CONTROLS ");
+    addTimer.restart();
+    setCheckerControls(ctrl);
+    if (verbosity() > 2)
+        addTimer.stop().print();
+
+    const SolverResult result = checker->solve();
+    if (diagnostics) {
+        std::cout << "# CHECK DIAGNOSTICS" << std::endl;
+        printSolverStats(*checker, 'c');
+    }
+    if (result == SATISFIABLE) {
+        readModel(*checker, checkerVars, inputWidths, inputOffsets, input);
+        checker->reset();
+        return true;
+    }
+    checker->reset();
+    throwIfUndecided(result);
+    return false;
+}
+
+void FindCheckSolver::printSolverStats(SATSolver& solver, char tag)
+{
+    if (diagnostics)
+        solver.printStats(tag);
+}
+
+void FindCheckSolver::printFinderCheckerStats()
+{
+    if (!diagnostics)
+        return;
+    std::cout << "# STATS FOR FINDER" << std::endl;
+    printSolverStats(*finder, 'f');
+    std::cout << "# STATS FOR CHECKER" << std::endl;
+    printSolverStats(*checker, 'c');
+}
+
+void FindCheckSolver::drawRandomInput()
+{
+    for (int& bit : inputs)
+        bit = std::rand() % 2 == 0 ? 1 : -1;
+}
+
+bool FindCheckSolver::solve()
+{
+    const int n = totalInputBits();
+    const int m = totalControlBits();
+    if (verbosity() > 1)
+        std::cout << "inputSize = " << n << "\tctrlSize = " << m << std::endl;
+    controls.resize(m, 0);
+    inputs.resize(n, 0);
+    std::srand(unsigned(seed));
+    drawRandomInput();
+    for (int i = 1; i < randomInputs; ++i) {
+        printBits("!%", "\t", inputs, inputs.size());
+        checkpointer.saveVector('f', inputs);
+        addFinderInput(inputs);
+        drawRandomInput();
+    }
+    return findCheckLoop();
+}
+
+bool FindCheckSolver::findCheckLoop()
+{
+    const size_t count = controls.size();
+    int iteration = 0;
+    bool failed = false;
+    IntervalTimer findTimer("* FIND TIME");
+    IntervalTimer checkTimer("* CHECK TIME");
+    IntervalTimer totalTimer("* TOTAL TIME");
+    totalTimer.restart();
+    const bool showFind = verbosity() > 1 || gOptions->showinputs;
+
+    for (;;) {
+        checkpointer.saveVector('f', inputs);
+        if (showFind)
+            std::cout << "BEG FIND" << std::endl;
+        findTimer.start();
+        const bool found = find(inputs, controls);
+        findTimer.stop();
+        if (showFind)
+            std::cout << "END FIND" << std::endl;
+        if (!found) {
+            std::cout << "******** FAILED ********" << std::endl;
+            findTimer.print();
+            checkTimer.print();
+            failed = true;
+            break;
+        }
+        if (verbosity() > 4)
+            printBits("!+", " ", controls, count);
+        checkpointer.saveVector('c', controls);
+
+        if (verbosity() > 1)
+            std::cout << "BEG CHECK" << std::endl;
+        checkTimer.start();
+        const bool cex = check(controls, inputs);
+        checkTimer.stop();
+        if (verbosity() > 1)
+            std::cout << "END CHECK" << std::endl;
+        if (verbosity() > 0)
+            std::cout << "********  " << iteration << "\tftime= " << millis(findTimer.lastMicros)
+                      << "\tctime= " << millis(checkTimer.lastMicros) << std::endl;
+
+        ++iteration;
+        // The limit wins over the check's result: the iteration that reaches
+        // it fails even when its check found no counterexample.
+        if (maxIterations > 0 && iteration >= maxIterations) {
+            std::cout << " * bailing out due to iter limit" << std::endl;
+            failed = true;
+            break;
+        }
+        if (!cex)
+            break;
+    }
+
+    totalTimer.stop();
+    std::cout << (failed ? " *FAILED IN " : " *GOT THE CORRECT ANSWER IN ") << iteration << " iterations."
+              << std::endl;
+    std::cout << " *FIND TIME " << millis(findTimer.totalMicros) << " CHECK TIME " << millis(checkTimer.totalMicros)
+              << " TOTAL TIME " << millis(totalTimer.totalMicros) << std::endl;
+    return !failed;
+}
+
+void FindCheckSolver::replayResize(const std::string& name, int bits)
+{
+    setInputWidth(name, bits);
+}
+
+void FindCheckSolver::readRecord(const std::string& word, std::vector<int>& values)
+{
+    const size_t count = values.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Past the word's end this reads its terminating character.
+        const char digit = word.c_str()[std::min(i + 1, word.size())];
+        if (digit != '0' && digit != '1') {
+            std::ostringstream msg;
+            msg << "CORRUPTED FILE " << word[0] << " " << i << " of " << count << "  " << digit;
+            fail(msg.str());
+        }
+        values[i] = digit == '1' ? 1 : -1;
+    }
+}
+
+void FindCheckSolver::queueResize(const std::string& word, PendingResizes& pending)
+{
+    std::string name;
+    int width = 0;
+    // Widths are those of integer inputs: at least one bit, at most 32.
+    if (!Checkpointer::parseResize(word.substr(1), name, width) || width < 1 || width > 32 ||
+        !inputWidths.count(name))
+        fail("CORRUPTED FILE " + word);
+    pending.emplace_back(name, width);
+}
+
+void FindCheckSolver::applyResizes(PendingResizes& pending)
+{
+    for (const auto& resize : pending)
+        replayResize(resize.first, resize.second);
+    pending.clear();
+}
+
+bool FindCheckSolver::restoreAndSolve(std::istream& in)
+{
+    IntervalTimer checkTimer("* CHECK TIME");
+    const int n = totalInputBits();
+    const int m = totalControlBits();
+    std::cout << "inputSize = " << n << "\tctrlSize = " << m << std::endl;
+    controls.resize(m, 0);
+    inputs.resize(n, 0);
+    std::srand(unsigned(seed));
+
+    // Read everything first: the checkpoint of this run may be the same
+    // file, and it is emptied when the first record is written.
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    size_t lastVector = words.size();
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i][0] == 'f' || words[i][0] == 'c')
+            lastVector = i;
+
+    char last = 0;
+    bool haveInput = false;
+    PendingResizes pending;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        std::cout << " Read " << word << std::endl;
+        switch (word[0]) {
+        case 'f':
+            if (haveInput) {
+                applyResizes(pending);
+                addFinderInput(inputs);
+            }
+            readRecord(word, inputs);
+            // A final input record is written again by the loop that tries it.
+            if (i != lastVector)
+                checkpointer.saveVector('f', inputs);
+            haveInput = true;
+            last = 'f';
+            break;
+        case 'c':
+            readRecord(word, controls);
+            checkpointer.saveVector('c', controls);
+            last = 'c';
+            break;
+        case 'r':
+            queueResize(word, pending);
+            break;
+        default:
+            fail(std::string("CORRUPTED FILE c ") + word[0]);
+        }
+    }
+
+    if (last == 0)
+        return solve();
+    if (last == 'f') {
+        applyResizes(pending);
+        return findCheckLoop();
+    }
+    if (haveInput) {
+        applyResizes(pending);
+        addFinderInput(inputs);
+    }
+    printBits("!+", "\t", controls, controls.size());
+    std::cout << "BEG CHECK" << std::endl;
+    checkTimer.restart();
+    const bool cex = check(controls, inputs);
+    checkTimer.stop();
+    std::cout << "END CHECK" << std::endl;
+    checkTimer.print();
+    if (cex)
+        return findCheckLoop();
+    std::cout << " *GOT THE CORRECT ANSWER IN 0 iterations." << std::endl;
+    return true;
+}
