@@ -1,0 +1,129 @@
+#ifndef PARVEL_DAGOPTIM_H
+#define PARVEL_DAGOPTIM_H
+
+#include <map>
+#include <string>
+
+#include "DagCSE.h"
+#include "NodeStore.h"
+#include "NodeVisitor.h"
+#include "ValueSet.h"
+
+class BooleanDAG;
+
+// The simplifier of Boolean DAGs. For one node at a time it computes the
+// node that stands for it (the node itself, an ancestor, the one CONST node
+// of a value, or a new node) and merges that with an equal earlier node
+// through its DagCSE.
+//
+// Each visit sets visit_result and changes nothing else, except where a
+// rewrite says so: new nodes are registered (attached to their parents,
+// stamped with a new revision and kept in fresh_nodes until finishPass
+// appends them to the DAG), and a few selection rewrites change the
+// visited node in place. Nodes a rewrite makes but that end up unused stay
+// in fresh_nodes and go with remove_dead_nodes in finishPass.
+//
+// Uids decide child-set and so topological order. Where a rewrite builds a
+// node over a constant, the node is constructed before the constant is
+// fetched from the cache, so a constant made on the way takes the later uid.
+//
+// constantCache, cse and callSignatures hold nodes of one DAG and are
+// emptied by resetForDag; valueSets outlives resets and trusts an entry only
+// while its node's revision is unchanged.
+class DagOptim : public NodeVisitor, public virtual NodeStore {
+public:
+    bool alterARRACS = false;          // the extra two-way selection rewrites into AND and OR
+    DagCSE cse;
+    bool_node* lastRewrite = nullptr;  // a new node that became the result without being visited
+    std::map<int, ValueSet> valueSets;  // by node uid
+    std::map<int, CONST_node*> constantCache;
+    std::map<std::string, UFUN_node*> callSignatures;  // the first call of each signature
+
+    explicit DagOptim(BooleanDAG& dag);
+    ~DagOptim() override = default;
+
+    // Starts on a DAG: new nodes are numbered from its size; the constant
+    // cache, the key table and the call signatures are emptied.
+    void resetForDag(BooleanDAG& dag);
+    // The node that stands for the node, merged with an equal earlier one.
+    // The node's parents must be set; it need not be in the DAG yet.
+    bool_node* simplifyNode(bool_node* node);
+    // Merging without rewriting.
+    bool_node* lookupCommon(bool_node* node);
+    // Simplifies every node in vector order, replaces the ones that change,
+    // and finishes the pass.
+    void process(BooleanDAG& dag) override;
+    // Appends the fresh nodes and leaves the DAG compact, sorted, free of
+    // nodes no output or assertion reaches, and relabelled.
+    void finishPass(BooleanDAG& dag);
+
+    // The one CONST node of a value (true is 1, false 0), made on first use.
+    virtual CONST_node* cachedConst(bool value);
+    virtual CONST_node* cachedConst(int value);
+    // One is a NEG_node of the other.
+    virtual bool areNegations(const bool_node* a, const bool_node* b);
+    // One is a NOT node of the other.
+    virtual bool areComplements(const bool_node* a, const bool_node* b);
+    virtual bool testConstant(const bool_node* node);
+    virtual bool boolValue(const bool_node* node);
+    virtual int intValue(const bool_node* node);
+
+    // Whether c OP node (constant first) or node OP c holds for every value
+    // the node can take (+1), for none (-1), or is undecided (0). Leaves the
+    // node's value set in valueSets.
+    int decideGT(bool_node* node, int c, bool constantFirst);
+    int decideGE(bool_node* node, int c, bool constantFirst);
+    int decideLT(bool_node* node, int c, bool constantFirst);
+    int decideLE(bool_node* node, int c, bool constantFirst);
+    int decideEQ(bool_node* node, int c, bool constantFirst);
+
+    // Cancelling common summands and deciding comparisons with a constant;
+    // true when visit_result was set.
+    bool rewriteGT(GT_node& node);
+    bool rewriteGE(GE_node& node);
+    bool rewriteLT(LT_node& node);
+    bool rewriteLE(LE_node& node);
+    bool rewriteEQ(EQ_node& node);
+
+    using NodeVisitor::visit;
+    void visit(ASSERT_node& node) override;
+    void visit(ARRASS_node& node) override;
+    void visit(EQ_node& node) override;
+    void visit(LE_node& node) override;
+    void visit(LT_node& node) override;
+    void visit(GE_node& node) override;
+    void visit(GT_node& node) override;
+    void visit(CONST_node& node) override;
+    void visit(NEG_node& node) override;
+    void visit(MOD_node& node) override;
+    void visit(DIV_node& node) override;
+    void visit(ARRACC_node& node) override;
+    void visit(UFUN_node& node) override;
+    void visit(TIMES_node& node) override;
+    void visit(PLUS_node& node) override;
+    void visit(NOT_node& node) override;
+    void visit(XOR_node& node) override;
+    void visit(OR_node& node) override;
+    void visit(AND_node& node) override;
+
+protected:
+    // A new node with its parents set: attached, stamped, kept in fresh_nodes.
+    void registerNew(bool_node* node);
+    // registerNew, and the node is the result without a visit.
+    void answerNew(bool_node* node);
+    // registerNew, then the node is visited; that visit gives the result.
+    void answerVisited(bool_node* node);
+
+private:
+    using SetTest = int (ValueSet::*)(int, bool) const;
+
+    int decide(bool_node* node, int c, bool constantFirst, SetTest test);
+    template <class Comparison>
+    bool rewriteComparison(Comparison& node, SetTest test, bool ordering);
+    template <class Comparison, class Fold>
+    void visitOrdering(Comparison& node, Fold fold, bool reflexive);
+    void rewriteInPlace(ARRACC_node& node, bool_node* selector, size_t choice, bool_node* value);
+    bool selectionRewriteNested(ARRACC_node& node);
+};
+
+#endif
