@@ -83,10 +83,13 @@ private:
     enum class Arith { PLUS, TIMES, DIV, MOD };
     enum class Relation { EQ, LT, LE, GT, GE };
 
+    [[noreturn]] static void fail(const std::string& message);
     Tvalue& entry(const bool_node& node) const;
     int falseLiteral() const { return -trueLiteral; }
     // Puts term at slot k of orTerms, doubling it first when it is too short.
     void addOrTerm(int k, int term);
+    // AND, OR, XOR: the gate over the father's and the mother's literal.
+    void encodeGate(bool_node& node, int (VarRegistry::*gate)(int, int, int));
     void encodeArithmetic(bool_node& node, Arith op);
     void encodeComparison(bool_node& node, Relation relation);
     void encodeInput(INTER_node& node, bool isControl);
