@@ -90,8 +90,13 @@ void DagOptim::answerNew(bool_node* node)
 void DagOptim::answerVisited(bool_node* node)
 {
     registerNew(node);
-    visit_result = node;
     node->accept(*this);
+}
+
+void DagOptim::answerNewVisited(bool_node* node)
+{
+    lastRewrite = node;
+    answerVisited(node);
 }
 
 CONST_node* DagOptim::cachedConst(bool value)

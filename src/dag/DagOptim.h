@@ -76,6 +76,10 @@ public:
     int decideLT(bool_node* node, int c, bool constantFirst);
     int decideLE(bool_node* node, int c, bool constantFirst);
     int decideEQ(bool_node* node, int c, bool constantFirst);
+    // The node's value set: the cached one while the node's revision is
+    // unchanged, else computed (with those of the nodes it depends on) and
+    // cached.
+    const ValueSet& valueSetOf(bool_node* node);
 
     // Cancelling common summands and deciding comparisons with a constant;
     // true when visit_result was set.
@@ -113,17 +117,31 @@ protected:
     void answerNew(bool_node* node);
     // registerNew, then the node is visited; that visit gives the result.
     void answerVisited(bool_node* node);
+    // answerVisited, with the node recorded as lastRewrite before its visit.
+    void answerNewVisited(bool_node* node);
+    // A new node over parents that exist already (a constant parent is
+    // fetched after the node is constructed, so such nodes are built by hand).
+    template <class Node>
+    static Node* newNode(bool_node* mother, bool_node* father = nullptr)
+    {
+        Node* node = new Node();
+        node->mother = mother;
+        node->father = father;
+        return node;
+    }
 
 private:
     using SetTest = int (ValueSet::*)(int, bool) const;
 
     int decide(bool_node* node, int c, bool constantFirst, SetTest test);
+    ValueSet computeValueSet(bool_node* node);
     template <class Comparison>
     bool rewriteComparison(Comparison& node, SetTest test, bool ordering);
-    template <class Comparison, class Fold>
-    void visitOrdering(Comparison& node, Fold fold, bool reflexive);
+    template <class Comparison, class Fold, class Rewrite>
+    void visitOrdering(Comparison& node, Fold fold, bool reflexive, Rewrite rewrite);
+    bool rewriteTwoWayLogic(ARRACC_node& node);
+    void rewriteTwoWayNesting(ARRACC_node& node);
     void rewriteInPlace(ARRACC_node& node, bool_node* selector, size_t choice, bool_node* value);
-    bool selectionRewriteNested(ARRACC_node& node);
 };
 
 #endif
