@@ -1,0 +1,225 @@
+#include "BooleanDAGCreator.h"
+
+#include <sstream>
+#include <unordered_set>
+#include <vector>
+
+#include "BasicError.h"
+#include "ProgramOptions.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message)
+{
+    throw BasicError(message, "Error");
+}
+
+bool is_io_type(NodeType type)
+{
+    return type == bool_node::SRC || type == bool_node::DST || type == bool_node::CTRL;
+}
+
+void refuse_io_type(NodeType type)
+{
+    if (is_io_type(type))
+        fail("You can only use new_node to create internal nodes, you can not use it for either SRC, DST, or CTRL");
+}
+
+std::string hex(int value)
+{
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+// Whether `target` is `start` or one of its ancestors.
+bool reaches(bool_node* start, const bool_node* target)
+{
+    std::unordered_set<const bool_node*> seen;
+    std::vector<bool_node*> pending{start};
+    while (!pending.empty()) {
+        bool_node* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || !seen.insert(node).second)
+            continue;
+        if (node == target)
+            return true;
+        pending.push_back(node->mother);
+        pending.push_back(node->father);
+        if (auto* arith = dynamic_cast<arith_node*>(node))
+            pending.insert(pending.end(), arith->extra_parents.begin(), arith->extra_parents.end());
+    }
+    return false;
+}
+
+}  // namespace
+
+BooleanDAGCreator::BooleanDAGCreator(BooleanDAG* dag) : target_dag(dag), simplifier(*dag) {}
+
+bool_node* BooleanDAGCreator::add_io_node(bool_node* node)
+{
+    vars_by_name[node->name] = node;
+    simplifier.id_offset = target_dag->size();
+    return node;
+}
+
+bool_node* BooleanDAGCreator::add_input(int width, const std::string& name)
+{
+    return add_io_node(target_dag->add_input(width, name));
+}
+
+bool_node* BooleanDAGCreator::add_control(int width, const std::string& name)
+{
+    return add_io_node(target_dag->add_control(width, name));
+}
+
+bool_node* BooleanDAGCreator::add_output(int width, const std::string& name)
+{
+    return add_io_node(target_dag->add_output(width, name));
+}
+
+bool_node* BooleanDAGCreator::add_output(int width, bool_node* mother, const std::string& name)
+{
+    // The old value must forget the output, or it keeps a child that is no
+    // longer its child.
+    bool_node* known = target_dag->find_named_node(name);
+    if (known != nullptr && known->type == bool_node::DST && known->mother != nullptr)
+        known->unlink_from_parents();
+    return add_io_node(target_dag->add_output(width, mother, name));
+}
+
+void BooleanDAGCreator::sync_dag_offset()
+{
+    target_dag->id_offset = int(simplifier.fresh_nodes.size());
+}
+
+void BooleanDAGCreator::resolve_parents(const std::string& mother_name, const std::string& father_name,
+                                        bool_node*& mother, bool_node*& father)
+{
+    for (const std::string* parent : {&father_name, &mother_name})
+        if (!parent->empty() && vars_by_name.count(*parent) == 0)
+            fail("You are using a variable which was never initialized: " + *parent);
+    father = node_for_name(father_name);
+    mother = node_for_name(mother_name);
+}
+
+bool_node* BooleanDAGCreator::new_node(const std::string& mother_name, const std::string& father_name, NodeType type,
+                                       const std::string& name)
+{
+    refuse_io_type(type);
+    bool_node* mother;
+    bool_node* father;
+    resolve_parents(mother_name, father_name, mother, father);
+    bool logic = type == bool_node::AND || type == bool_node::OR || type == bool_node::XOR || type == bool_node::NOT;
+    auto boolean = [](bool_node* parent) { return parent != nullptr && parent->value_kind() == KIND_BOOLEAN; };
+    if (logic && (!boolean(mother) || (father != nullptr && !boolean(father)))) {
+        auto shown = [](bool_node* parent) { return parent != nullptr ? parent->get_name() : std::string("NULL"); };
+        std::ostringstream message;
+        message << "The parents of a boolean operator must be boolean !!!" << name << "  mth=" << shown(mother)
+                << "  fth=" << shown(father);
+        fail(message.str());
+    }
+    std::string binding = name.empty() ? new_temp_name() : name;
+    if (vars_by_name.count(binding) != 0)
+        fail("You are trying to create two nodes with the same name." + binding);
+    bool_node* node = createNodeOfType(type);
+    node->mother = mother;
+    node->father = father;
+    bool_node* result = simplify_and_append(node);
+    vars_by_name[binding] = result;
+    return result;
+}
+
+bool_node* BooleanDAGCreator::new_node(const std::string& mother_name, const std::string& father_name, bool_node* node)
+{
+    refuse_io_type(node->type);
+    resolve_parents(mother_name, father_name, node->mother, node->father);
+    std::string binding;
+    binding.swap(node->name);
+    bool_node* result = simplify_and_append(node);
+    if (!binding.empty())
+        vars_by_name[binding] = result;
+    return result;
+}
+
+bool_node* BooleanDAGCreator::simplify_and_append(bool_node* node)
+{
+    int level = gOptions->olevel;
+    bool_node* result = node;
+    if (level == 1)
+        result = simplifier.lookupCommon(node);
+    else if (level >= 2)
+        result = simplifier.simplifyNode(node);
+    if (result == node) {
+        node->attach_to_parents();
+        simplifier.register_node(node);
+    } else {
+        node->unlink_from_parents();
+        delete node;
+    }
+    sync_dag_offset();
+    return result;
+}
+
+bool_node* BooleanDAGCreator::node_for_name(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    auto bound = vars_by_name.find(name);
+    if (bound != vars_by_name.end())
+        return bound->second;
+    bool_node* placeholder = simplifier.cachedConst(-333);
+    sync_dag_offset();
+    return placeholder;
+}
+
+void BooleanDAGCreator::set_alias(const std::string& name, const std::string& target)
+{
+    auto bound = vars_by_name.find(name);
+    if (bound == vars_by_name.end()) {
+        alias_targets[name] = is_aliased(target) ? resolve_alias(target) : target;
+        return;
+    }
+    bool_node* output = bound->second;
+    if (output->type != bool_node::DST)
+        fail("Only destination nodes can be assigned after being defined " + name);
+    bool_node* value = node_for_name(is_aliased(target) ? resolve_alias(target) : target);
+    if (output->mother != nullptr)
+        fail("The mother of the DST node had already been defined. DST=" + name);
+    // An output read in its own value would make the DAG cyclic.
+    if (reaches(value, output))
+        fail("The value assigned to the output depends on the output itself: " + name);
+    output->mother = value;
+    output->attach_to_parents();
+}
+
+bool BooleanDAGCreator::is_aliased(const std::string& name) const
+{
+    return alias_targets.count(name) != 0;
+}
+
+std::string BooleanDAGCreator::resolve_alias(const std::string& name)
+{
+    return alias_targets[name];
+}
+
+std::string BooleanDAGCreator::new_temp_name()
+{
+    return "t" + hex(temp_counter++) + "_";
+}
+
+std::string BooleanDAGCreator::derived_name(const std::string& base)
+{
+    if (base.size() < 2)
+        return new_temp_name();
+    return base.substr(0, 4) + "_" + hex(temp_counter++) + "__";
+}
+
+std::string BooleanDAGCreator::name_for_constant(int value)
+{
+    bool_node* constant = simplifier.cachedConst(value);
+    sync_dag_offset();
+    std::string name = new_temp_name();
+    vars_by_name[name] = constant;
+    return name;
+}

@@ -1,0 +1,261 @@
+/* Grammar of the input language. The named tokens are declared in the
+   order of their codes (258 on); the order of all token declarations is the
+   order of the expected tokens in syntax messages. */
+
+%code requires {
+#include <string>
+#include "ParseActions.h"
+}
+
+%code {
+#include <new>
+#include <utility>
+
+#include "InputParser.h"
+#include "Int32Arith.h"
+
+#define yylex scanNextToken
+
+namespace {
+
+void yyerror(const char* message)
+{
+    raiseParseError(message);
+}
+
+// Moves a string or list made by the scanner or an action out of its heap
+// cell.
+template <class Value>
+Value take(Value* cell)
+{
+    Value value = std::move(*cell);
+    delete cell;
+    return value;
+}
+
+}  // namespace
+}
+
+%define parse.error custom
+
+%union {
+    int intVal;
+    double dblVal;
+    std::string* strVal;
+    NodeList* nodeList;
+    NameList* nameList;
+}
+
+%token <dblVal> T_dbl
+%token <intVal> T_int
+%token T_bool
+%token <strVal> T_ident
+%token <strVal> T_OutIdent
+%token <strVal> T_NativeCode
+%token <strVal> T_string
+%token T_true
+%token T_false
+%token <intVal> T_vartype
+%token T_twoS
+%token T_ppls
+%token T_mmns
+%token T_eq
+%token T_neq
+%token T_and
+%token T_or
+%token T_For
+%token T_ge
+%token T_le
+%token T_Table
+%token T_Pipeline
+%token T_SplitJoin
+%token T_Filter
+%token T_Native
+%token T_NativeMethod
+%token T_Work
+%token T_Parvels
+%token T_OutRate
+%token T_new
+%token T_InRate
+%token T_add
+%token T_Init
+%token T_setSplitter
+%token T_setJoiner
+%token T_assert
+%token T_eof
+
+/* The character tokens, in the order in which syntax messages list them. */
+%token '+' '*' '/' '%' '<' '>' '?' ':' '{' '}' '!' '[' ']' ',' '(' ')' ';' '=' '$' '&' '|' '^' '-'
+
+/* Products group to the left in constant expressions, conditionals in
+   expressions: a ? b : c ? d : e is (a ? b : c) ? d : e. */
+%left '*' '/' '%'
+%left '?' ':'
+
+%type <intVal> Constant NegConstant ConstantTerm ConstantExpr
+%type <strVal> Ident Term Expression
+%type <nodeList> varList
+%type <nameList> IdentList
+
+%start Program
+
+%%
+
+Program: FilterList T_eof { YYACCEPT; }
+;
+
+FilterList: %empty
+| Filter FilterList
+;
+
+Filter: FilterType T_ident '{' MethodList '}' { delete $2; }
+;
+
+FilterType: T_Filter
+;
+
+MethodList: %empty
+| Method MethodList
+;
+
+InList: T_ident { declareArrayInput(take($1)); }
+| T_ident { declareArrayInput(*$1); delete $1; } InList
+;
+
+OutList: T_ident { declareArrayOutput(take($1)); }
+| T_ident OutList { declareArrayOutput(take($1)); }
+;
+
+ParamDecl: T_vartype T_ident { declareInput($1, take($2)); }
+| '!' T_vartype T_ident { declareOutput($2, take($3)); }
+| T_vartype { gArrayElementType = $1; } '[' ConstantExpr ']' InList
+| '!' T_vartype '[' ConstantExpr ']' OutList
+;
+
+ParamList: ParamDecl
+| ParamDecl ',' ParamList
+;
+
+Method: T_ident { startFunction(take($1)); } '(' ParamList ')' '{' WorkBody '}' { finishFunction(); }
+| T_ident T_Parvels T_ident { startParvel(take($1), take($3)); } '(' ParamList ')' '{' WorkBody '}'
+      { finishFunction(); }
+;
+
+WorkBody: %empty
+| WorkBody WorkStatement
+;
+
+WorkStatement: ';'
+| T_ident '=' Expression ';' { assignment(take($1), take($3)); }
+| '$' IdentList T_twoS varList '$' '[' Expression ']' '=' Expression ';'
+      { arrayAssignment(take($2), take($4), take($7), take($10)); }
+| T_OutIdent '=' Expression ';' { numberedOutputAssignment(take($1), take($3)); }
+| T_assert Expression ';' { assertion(take($2)); }
+| T_assert Expression ':' T_string ';' { assertionWithMessage(take($2), take($4)); }
+;
+
+Expression: Term { $$ = $1; }
+| Term '&' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::AND)); }
+| Term T_and Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::AND)); }
+| Term '|' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::OR)); }
+| Term T_or Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::OR)); }
+| Term '^' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::XOR)); }
+| Term T_neq Term { $$ = new std::string(notEqual(take($1), take($3))); }
+| Term T_eq Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::EQ)); }
+| '$' varList '$' '[' Expression ']' { $$ = new std::string(selection(take($2), take($5))); }
+| T_twoS varList T_twoS { $$ = new std::string(integerFromBits(take($2))); }
+| Term '+' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::PLUS)); }
+| Term '/' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::DIV)); }
+| Term '%' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::MOD)); }
+| Term '*' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::TIMES)); }
+| Term '-' Term { $$ = new std::string(subtraction(take($1), take($3))); }
+| Term '>' Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::GT)); }
+| Term '<' Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::LT)); }
+| Term T_ge Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::GE)); }
+| Term T_le Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::LE)); }
+| Expression '?' Expression ':' Expression
+      { $$ = new std::string(conditional(take($1), take($3), take($5))); }
+;
+
+varList: %empty { $$ = new NodeList(); }
+| Term varList { $$ = $2; $$->push_front(listElement(take($1))); }
+;
+
+IdentList: T_ident { $$ = new NameList(); $$->push_front(take($1)); }
+| T_ident IdentList { $$ = $2; $$->push_front(take($1)); }
+;
+
+Term: Constant { $$ = new std::string(constantTerm($1)); }
+| T_ident '[' T_vartype ']' '(' varList ')' '(' Expression ')'
+      { $$ = new std::string(callTerm(take($1), $3, take($6), take($9))); }
+| '-' Term { $$ = new std::string(negationTerm(take($2))); }
+| '!' Term { $$ = new std::string(notTerm(take($2))); }
+| '(' Expression ')' { $$ = $2; }
+| Ident { $$ = new std::string(identifierTerm(take($1))); }
+| '<' Ident '>' { $$ = new std::string(bitHole(take($2))); }
+| '<' Ident Constant '>' { $$ = new std::string(integerHole(take($2), $3, false)); }
+| '<' Ident Constant '*' '>' { $$ = new std::string(integerHole(take($2), $3, true)); }
+;
+
+ConstantExpr: ConstantTerm { $$ = $1; }
+| ConstantExpr '+' ConstantTerm { $$ = int32arith::add($1, $3); }
+| ConstantExpr '-' ConstantTerm { $$ = int32arith::sub($1, $3); }
+;
+
+ConstantTerm: NegConstant { $$ = $1; }
+| '(' ConstantTerm ')' { $$ = $2; }
+| ConstantTerm '*' ConstantTerm { $$ = int32arith::mul($1, $3); }
+| ConstantTerm '/' ConstantTerm { $$ = constantQuotient($1, $3); }
+| ConstantTerm '%' ConstantTerm { $$ = constantRemainder($1, $3); }
+;
+
+NegConstant: Constant { $$ = $1; }
+| '-' Constant { $$ = int32arith::neg($2); }
+;
+
+Constant: T_int { $$ = $1; }
+| T_true { $$ = 1; }
+| T_false { $$ = 0; }
+;
+
+Ident: T_ident { $$ = $1; }
+;
+
+%%
+
+namespace {
+
+// The grammar's name of a symbol as syntax messages show it.
+std::string symbolName(yysymbol_kind_t symbol)
+{
+    switch (symbol) {
+    case YYSYMBOL_YYEOF: return "$end";
+    case YYSYMBOL_YYUNDEF: return "$undefined";
+    default: return yysymbol_name(symbol);
+    }
+}
+
+}  // namespace
+
+// "syntax error, unexpected X", followed by ", expecting A or B ..." when
+// there are at most four expected tokens.
+static int yyreport_syntax_error(const yypcontext_t* context)
+{
+    const int kMaxExpected = 4;
+    yysymbol_kind_t expected[kMaxExpected];
+    int count = yypcontext_expected_tokens(context, expected, kMaxExpected);
+    std::string message;
+    try {
+        message = "syntax error, unexpected " + symbolName(yypcontext_token(context));
+        for (int i = 0; i < count; ++i)
+            message += (i == 0 ? ", expecting " : " or ") + symbolName(expected[i]);
+    } catch (const std::bad_alloc&) {
+        message = "syntax error";
+    }
+    raiseParseError(message);
+}
+
+int parseProgram()
+{
+    return yyparse();
+}

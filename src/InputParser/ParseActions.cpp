@@ -1,0 +1,309 @@
+#include "ParseActions.h"
+
+#include <climits>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+#include "BasicError.h"
+#include "BooleanDAGCreator.h"
+#include "InputParser.h"
+#include "Int32Arith.h"
+#include "ProgramOptions.h"
+
+namespace {
+
+// Creation numbers of the DAGs the parser made; defined before the tables
+// whose order depends on them.
+std::map<const BooleanDAG*, int> gCreationNumbers;
+
+[[noreturn]] void fail(const std::string& message)
+{
+    throw BasicError(message, "Error");
+}
+
+BooleanDAGCreator& creator()
+{
+    return *gCurrentCreator;
+}
+
+BooleanDAG* newFunctionDag()
+{
+    BooleanDAG* dag = new BooleanDAG();
+    gCreationNumbers[dag] = int(gCreationNumbers.size());
+    return dag;
+}
+
+void useCreatorFor(BooleanDAG* dag)
+{
+    delete gCurrentCreator;
+    gCurrentCreator = new BooleanDAGCreator(dag);
+}
+
+int inputWidth(int type)
+{
+    return type == 0 ? 2 : -1;
+}
+
+// Gives a node made here its extra parents and binding name and hands it to
+// the creator; returns the binding name (new_node takes it out of the node).
+std::string addArithNode(const std::string& mother, arith_node* node, const NodeList& parents, const std::string& name)
+{
+    node->extra_parents.assign(parents.begin(), parents.end());
+    node->name = name;
+    creator().new_node(mother, "", node);
+    return name;
+}
+
+}  // namespace
+
+std::map<std::string, BooleanDAG*> gFunctionDags;
+std::map<std::string, BooleanDAG*> gParvelDags;
+std::map<BooleanDAG*, std::string, ByCreationNumber> gParvelToSpec;
+BooleanDAGCreator* gCurrentCreator = nullptr;
+int gArrayElementType = 0;
+
+int dagCreationNumber(const BooleanDAG* dag)
+{
+    auto number = gCreationNumbers.find(dag);
+    return number == gCreationNumbers.end() ? -1 : number->second;
+}
+
+bool ByCreationNumber::operator()(const BooleanDAG* a, const BooleanDAG* b) const
+{
+    int na = dagCreationNumber(a);
+    int nb = dagCreationNumber(b);
+    if (na != nb)
+        return na < nb;
+    return std::less<const BooleanDAG*>()(a, b);
+}
+
+void raiseParseError(const std::string& message)
+{
+    throw BasicError(message, "Error");
+}
+
+void startFunction(const std::string& name)
+{
+    BooleanDAG* dag = newFunctionDag();
+    std::cout << "CREATING " << name << std::endl;
+    gFunctionDags[name] = dag;
+    useCreatorFor(dag);
+}
+
+void startParvel(const std::string& name, const std::string& spec)
+{
+    BooleanDAG* dag = newFunctionDag();
+    std::cout << name << " PARVELS " << spec << std::endl;
+    gParvelDags[name] = dag;
+    gParvelToSpec[dag] = spec;
+    useCreatorFor(dag);
+}
+
+void finishFunction()
+{
+    creator().simplifier.finishPass(*creator().target_dag);
+}
+
+void declareInput(int type, const std::string& name)
+{
+    creator().add_input(inputWidth(type), name);
+}
+
+void declareOutput(int type, const std::string& name)
+{
+    creator().add_output(type == 0 ? INBITS : -1, name);
+}
+
+void declareArrayInput(const std::string& name)
+{
+    declareInput(gArrayElementType, name);
+}
+
+void declareArrayOutput(const std::string& name)
+{
+    creator().add_output(-1, name);
+}
+
+int constantQuotient(int left, int right)
+{
+    if (right == 0)
+        fail("You are attempting to divide by zero !!");
+    return int32arith::quot(left, right);
+}
+
+int constantRemainder(int left, int right)
+{
+    if (right == 0)
+        fail("You are attempting to mod by zero !!");
+    return int32arith::rem(left, right);
+}
+
+std::string constantTerm(int value)
+{
+    return creator().name_for_constant(value);
+}
+
+std::string callTerm(const std::string& function, int type, const NodeList& args, const std::string& guard)
+{
+    if (args.empty()) {
+        creator().add_input(inputWidth(type), function);
+        return function;
+    }
+    UFUN_node* call = new UFUN_node(function);
+    call->nbits = type == 0 ? 2 : 1;
+    return addArithNode(guard, call, args, creator().derived_name(function));
+}
+
+std::string negationTerm(const std::string& operand)
+{
+    std::string t = creator().new_temp_name();
+    creator().new_node(operand, "", bool_node::NEG, t);
+    return t;
+}
+
+std::string notTerm(const std::string& operand)
+{
+    std::string t = creator().new_temp_name();
+    creator().new_node(operand, "", bool_node::NOT, t);
+    return t;
+}
+
+std::string identifierTerm(const std::string& identifier)
+{
+    if (!creator().is_aliased(identifier))
+        return identifier;
+    std::string target = creator().resolve_alias(identifier);
+    if (target.empty())
+        fail("You need to have an alias for " + identifier);
+    return target;
+}
+
+std::string bitHole(const std::string& name)
+{
+    creator().add_control(-1, name);
+    if (creator().is_aliased(name))
+        fail("THIS SHOULD NEVER HAPPEN !!!!!!!!!!!!!!!!");
+    return name;
+}
+
+std::string integerHole(const std::string& name, int width, bool fixed)
+{
+    int bits = gOverrideCtrls && !fixed ? CBITS : width;
+    // A width the bit counters cannot hold would corrupt every later read.
+    bool known = creator().target_dag->contains_name(name);
+    if (bits <= 0 || (!known && creator().target_dag->control_bits > INT_MAX - bits))
+        fail("This is out of range");
+    creator().add_control(bits, name);
+    return name;
+}
+
+bool_node* listElement(const std::string& name)
+{
+    return creator().node_for_name(name);
+}
+
+std::string binaryExpression(const std::string& left, const std::string& right, NodeType type)
+{
+    std::string t = creator().new_temp_name();
+    creator().new_node(left, right, type, t);
+    return t;
+}
+
+std::string subtraction(const std::string& left, const std::string& right)
+{
+    std::string negated = creator().new_temp_name();
+    std::string sum = creator().new_temp_name();
+    creator().new_node(right, "", bool_node::NEG, negated);
+    creator().new_node(left, negated, bool_node::PLUS, sum);
+    return sum;
+}
+
+std::string makeComparison(const std::string& left, const std::string& right, NodeType type)
+{
+    if (left.empty() && right.empty())
+        fail("Can't have both comparisson's children NULL");
+    return binaryExpression(left, right, type);
+}
+
+std::string notEqual(const std::string& left, const std::string& right)
+{
+    std::string equal = makeComparison(left, right, bool_node::EQ);
+    return notTerm(equal);
+}
+
+std::string selection(const NodeList& choices, const std::string& index)
+{
+    if (index.empty())
+        fail("2: THIS CAN'T HAPPEN!!");
+    std::string t = creator().new_temp_name();
+    return addArithNode(index, makeArithNode(arith_node::ARRACC), choices, t);
+}
+
+std::string integerFromBits(const NodeList& bits)
+{
+    std::string t = creator().new_temp_name();
+    return addArithNode("", makeArithNode(arith_node::ACTRL), bits, t);
+}
+
+std::string conditional(const std::string& condition, const std::string& then_value, const std::string& else_value)
+{
+    std::string t = creator().new_temp_name();
+    arith_node* choice = makeArithNode(arith_node::ARRACC);
+    bool_node* otherwise = creator().node_for_name(else_value);
+    bool_node* then = creator().node_for_name(then_value);
+    return addArithNode(condition, choice, {otherwise, then}, t);
+}
+
+arith_node* makeArithNode(ArithKind kind)
+{
+    switch (kind) {
+    case arith_node::ARRACC: return new ARRACC_node();
+    case arith_node::UFUN: return new UFUN_node("NULL");
+    case arith_node::ARRASS: return new ARRASS_node();
+    case arith_node::ACTRL: return new ACTRL_node();
+    }
+    return nullptr;
+}
+
+void assignment(const std::string& name, const std::string& value)
+{
+    creator().set_alias(name, value);
+}
+
+void arrayAssignment(const NameList& names, const NodeList& old_values, const std::string& index,
+                     const std::string& value)
+{
+    bool_node* new_value = creator().node_for_name(value);
+    if (names.size() != old_values.size())
+        fail("This can't happen");
+    if (new_value == nullptr)
+        fail("AAARRRGH This shouldn't happen !!");
+    if (index.empty())
+        fail("1: THIS CAN'T HAPPEN!!");
+    for (size_t k = 0; k < names.size(); ++k) {
+        std::string t = creator().new_temp_name();
+        ARRASS_node* element = new ARRASS_node();
+        element->match_value = int(k);
+        addArithNode(index, element, {old_values[k], new_value}, t);
+        creator().set_alias(names[k], t);
+    }
+}
+
+void numberedOutputAssignment(const std::string& output, const std::string& value)
+{
+    creator().add_output(INBITS, creator().node_for_name(value), output);
+}
+
+void assertion(const std::string& condition)
+{
+    std::string t = creator().new_temp_name();
+    creator().new_node(condition, "", bool_node::ASSERT, t);
+}
+
+void assertionWithMessage(const std::string& condition, const std::string& message)
+{
+    ASSERT_node* check = new ASSERT_node();
+    check->set_assert_text(message);
+    creator().new_node(condition, "", check);
+}

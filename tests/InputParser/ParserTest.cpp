@@ -1,0 +1,180 @@
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ErrorCapture.h"
+#include "InputFixture.h"
+#include "ParseActions.h"
+
+namespace {
+
+using inputfix::InputTest;
+using ParserTest = InputTest;
+
+// A filter holding one function with these parameters and this body.
+std::string program(const std::string& params, const std::string& body)
+{
+    return "Filter F {\n f(" + params + ") {\n" + body + "\n }\n}\n";
+}
+
+TEST_F(ParserTest, SyntaxErrorMessages)
+{
+    struct Case { std::string text, message; } cases[] = {
+        {program("int a, int b, int c, !int o", "o = a + b + c;"),
+         "syntax error, unexpected '+', expecting '?' or ';'"},
+        {program("bit a, !bit o", "o = a"), "syntax error, unexpected '}', expecting '?' or ';'"},
+        {program("", ""), "syntax error, unexpected ')', expecting T_vartype or '!'"},
+        {program("bit a,", ""), "syntax error, unexpected ')', expecting T_vartype or '!'"},
+        {program("bit a, bit b, !bit o", "o = a.b;"), "syntax error, unexpected $undefined, expecting '?' or ';'"},
+        {"int x;", "syntax error, unexpected T_vartype, expecting T_eof"},
+        {"Filter F {\n f(bit a, !bit o) {\n o = a;\n", "syntax error, unexpected T_eof"},
+        {"Filter F { ###NATIVE_CODE_BEGIN x ###NATIVE_CODE_END }",
+         "syntax error, unexpected T_NativeCode, expecting '}'"},
+        {program("!int o", "o = 1.5;"), "syntax error, unexpected T_dbl"},
+        {"Filter F { p PARVELS (bit a) { } }", "syntax error, unexpected '(', expecting T_ident"},
+        {program("!int o", "o = <h *>;"), "syntax error, unexpected '*', expecting T_int or T_true or T_false or '>'"},
+        {program("int [(1 + 2)] a", ""), "syntax error, unexpected '+', expecting '*' or '/' or '%' or ')'"},
+        {program("!int o", "for"), "syntax error, unexpected T_For"},
+        {program("bit a, bit b, !bit o", "o = a--b;"), "syntax error, unexpected T_mmns, expecting '?' or ';'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseError(c.text), "Error: " + c.message) << c.text;
+}
+
+TEST_F(ParserTest, OnlyBlanksAndCommentsIsAnEmptyProgram)
+{
+    EXPECT_EQ(parse("  // nothing: here\n\n\t// more\n"), "End of File\n");
+    EXPECT_TRUE(gFunctionDags.empty());
+    EXPECT_TRUE(gParvelDags.empty());
+    EXPECT_TRUE(gParvelToSpec.empty());
+    EXPECT_EQ(gCurrentCreator, nullptr);
+}
+
+TEST_F(ParserTest, FunctionsAndParvelsEnterTheirTablesInFileOrder)
+{
+    std::string text =
+        "Filter A { f(bit x, !bit o) { o = x; } }\n"
+        "Filter B {\n"
+        "  p PARVELS f (bit x, !bit o) { o = <c>; }\n"
+        "  g(bit x, !bit o) { o = !x; }\n"
+        "}\n";
+    EXPECT_EQ(parse(text), "CREATING f\np PARVELS f\nCREATING g\nEnd of File\n");
+    ASSERT_EQ(gFunctionDags.size(), 2u);
+    EXPECT_EQ(gFunctionDags.count("p"), 0u);
+    ASSERT_EQ(gParvelDags.size(), 1u);
+    BooleanDAG* parvel = gParvelDags.at("p");
+    ASSERT_EQ(gParvelToSpec.size(), 1u);
+    EXPECT_EQ(gParvelToSpec.begin()->first, parvel);
+    EXPECT_EQ(gParvelToSpec.begin()->second, "f");
+    EXPECT_EQ(gCurrentCreator->target_dag, gFunctionDags.at("g"));
+    EXPECT_EQ(parvel->nodes_of_type(bool_node::CTRL).size(), 1u);
+}
+
+// The Parvel table is walked in the order of the file, whatever the order
+// of the DAG objects in memory.
+TEST_F(ParserTest, ParvelsOfOneNameAreAllKeptInFileOrder)
+{
+    std::string text = "Filter F {\n";
+    for (int i = 0; i < 12; ++i)
+        text += " p PARVELS s" + std::to_string(i) + " (bit x, !bit o) { o = x; }\n";
+    text += " s(bit x, !bit o) { o = x; }\n s(bit y, !bit o) { o = y; }\n}\n";
+    parse(text);
+    ASSERT_EQ(gParvelToSpec.size(), 12u);
+    int i = 0;
+    for (const auto& entry : gParvelToSpec)
+        EXPECT_EQ(entry.second, "s" + std::to_string(i++));
+    EXPECT_EQ(gParvelDags.at("p"), std::prev(gParvelToSpec.end())->first);
+    // Of two functions of one name, the later one is in the table.
+    EXPECT_TRUE(function("s").contains_name("y"));
+}
+
+TEST_F(ParserTest, ParameterDeclarations)
+{
+    parse(program("int a, bit b, !int o, !bit p, int [3] c d e, bit [2] g h, !bit [4] q r s, !int [2] u v", ""));
+    BooleanDAG& f = function("f");
+    struct Expect { std::string name; NodeType type; int nbits; ValueKind kind; int first_bit; } expected[] = {
+        {"a", bool_node::SRC, 2, KIND_INTEGER, 0},  {"b", bool_node::SRC, 1, KIND_BOOLEAN, 2},
+        {"c", bool_node::SRC, 2, KIND_INTEGER, 3},  {"d", bool_node::SRC, 2, KIND_INTEGER, 5},
+        {"e", bool_node::SRC, 2, KIND_INTEGER, 7},  {"g", bool_node::SRC, 1, KIND_BOOLEAN, 9},
+        {"h", bool_node::SRC, 1, KIND_BOOLEAN, 10}, {"o", bool_node::DST, 5, KIND_INTEGER, 0},
+        {"p", bool_node::DST, 1, KIND_BOOLEAN, 5},  {"s", bool_node::DST, 1, KIND_BOOLEAN, 6},
+        {"r", bool_node::DST, 1, KIND_BOOLEAN, 7},  {"q", bool_node::DST, 1, KIND_BOOLEAN, 8},
+        {"v", bool_node::DST, 1, KIND_BOOLEAN, 9},  {"u", bool_node::DST, 1, KIND_BOOLEAN, 10},
+    };
+    for (const Expect& e : expected) {
+        auto* node = dynamic_cast<INTER_node*>(f.find_named_node(e.name));
+        ASSERT_NE(node, nullptr) << e.name;
+        EXPECT_EQ(node->type, e.type) << e.name;
+        EXPECT_EQ(node->nbits, e.nbits) << e.name;
+        EXPECT_EQ(node->value_kind(), e.kind) << e.name;
+        EXPECT_EQ(node->first_bit, e.first_bit) << e.name;
+    }
+    EXPECT_EQ(f.input_bits, 11);
+    EXPECT_EQ(f.output_bits, 11);
+}
+
+TEST_F(ParserTest, OutputWidthFollowsOverrideInputs)
+{
+    INBITS = 7;
+    parse(program("!int o", "OUTPUT_3 = 1;"));
+    EXPECT_EQ(static_cast<INTER_node*>(function("f").find_named_node("o"))->nbits, 7);
+    EXPECT_EQ(static_cast<INTER_node*>(function("f").find_named_node("OUTPUT_3"))->nbits, 7);
+}
+
+TEST_F(ParserTest, ConstantExpressions)
+{
+    // Accepted only with '/' grouping to the left ((8/1)/2, not 8/(1/2)) and
+    // above '-' ((8/2)-2, not 8/(2-2)).
+    for (std::string size : {"8 / 1 / 2", "8 / 2 - 2", "-7 / 2 + 7 % -2", "true * (3 % 2)", "0x10 - 2147483647"})
+        parse(program("int [" + size + "] a", ""));
+    EXPECT_EQ(constantQuotient(-7, 2), -3);
+    EXPECT_EQ(constantRemainder(7, -2), 1);
+    EXPECT_EQ(constantRemainder(-7, 2), -1);
+    EXPECT_EQ(constantQuotient(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(constantRemainder(INT_MIN, -1), 0);
+    struct Case { std::string size, message; } errors[] = {
+        {"8 / 0", "You are attempting to divide by zero !!"},
+        {"8 % false", "You are attempting to mod by zero !!"},
+        {"8 / (3 / 4)", "You are attempting to divide by zero !!"},
+    };
+    for (const Case& c : errors)
+        EXPECT_EQ(parseError(program("int [" + c.size + "] a", "")), "Error: " + c.message) << c.size;
+}
+
+TEST_F(ParserTest, ConditionalsGroupToTheLeft)
+{
+    parse(program("bit a, bit b, bit c, bit d, bit e, !bit o", "o = a ? b : c ? d : e;"));
+    // (a ? b : c) ? d : e: the outer selection's index is the inner one.
+    bool_node* outer = function("f").find_named_node("o")->mother;
+    ASSERT_NE(outer, nullptr);
+    auto* inner = dynamic_cast<ARRACC_node*>(outer->mother);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->mother->name, "a");
+}
+
+TEST_F(ParserTest, AssertionOfAConditionalWithAMessage)
+{
+    parse(program("bit a, bit b, bit c", "assert a ? b : c : \"why\";"));
+    bool_node* check = nullptr;
+    for (bool_node* node : function("f").nodes)
+        if (node->type == bool_node::ASSERT)
+            check = node;
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(static_cast<ASSERT_node*>(check)->get_assert_text(), "why");
+    EXPECT_EQ(check->mother->type, bool_node::ARITH_NODE);
+}
+
+TEST_F(ParserTest, StackLimit)
+{
+    std::string filters;
+    for (int i = 0; i < 4000; ++i)
+        filters += "Filter F { }\n";
+    parse(filters);
+    for (int i = 0; i < 6001; ++i)
+        filters += "Filter F { }\n";
+    EXPECT_EQ(parseError(filters), "Error: memory exhausted");
+}
+
+}  // namespace
