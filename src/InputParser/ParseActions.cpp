@@ -16,11 +16,7 @@ namespace {
 // Creation numbers of the DAGs the parser made; defined before the tables
 // whose order depends on them.
 std::map<const BooleanDAG*, int> gCreationNumbers;
-
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
+int gNextCreationNumber = 0;
 
 BooleanDAGCreator& creator()
 {
@@ -30,7 +26,7 @@ BooleanDAGCreator& creator()
 BooleanDAG* newFunctionDag()
 {
     BooleanDAG* dag = new BooleanDAG();
-    gCreationNumbers[dag] = int(gCreationNumbers.size());
+    gCreationNumbers[dag] = gNextCreationNumber++;
     return dag;
 }
 
@@ -43,6 +39,14 @@ void useCreatorFor(BooleanDAG* dag)
 int inputWidth(int type)
 {
     return type == 0 ? 2 : -1;
+}
+
+// A new node of that width must fit the DAG's bit counter, or every later
+// bit position would be wrong.
+void requireBitsFor(const std::string& name, int width, int counter)
+{
+    if (width > 0 && !creator().target_dag->contains_name(name) && counter > INT_MAX - width)
+        raiseParseError("This is out of range");
 }
 
 // Gives a node made here its extra parents and binding name and hands it to
@@ -112,7 +116,9 @@ void declareInput(int type, const std::string& name)
 
 void declareOutput(int type, const std::string& name)
 {
-    creator().add_output(type == 0 ? INBITS : -1, name);
+    int width = type == 0 ? INBITS : -1;
+    requireBitsFor(name, width, creator().target_dag->output_bits);
+    creator().add_output(width, name);
 }
 
 void declareArrayInput(const std::string& name)
@@ -128,14 +134,14 @@ void declareArrayOutput(const std::string& name)
 int constantQuotient(int left, int right)
 {
     if (right == 0)
-        fail("You are attempting to divide by zero !!");
+        raiseParseError("You are attempting to divide by zero !!");
     return int32arith::quot(left, right);
 }
 
 int constantRemainder(int left, int right)
 {
     if (right == 0)
-        fail("You are attempting to mod by zero !!");
+        raiseParseError("You are attempting to mod by zero !!");
     return int32arith::rem(left, right);
 }
 
@@ -175,7 +181,7 @@ std::string identifierTerm(const std::string& identifier)
         return identifier;
     std::string target = creator().resolve_alias(identifier);
     if (target.empty())
-        fail("You need to have an alias for " + identifier);
+        raiseParseError("You need to have an alias for " + identifier);
     return target;
 }
 
@@ -183,17 +189,17 @@ std::string bitHole(const std::string& name)
 {
     creator().add_control(-1, name);
     if (creator().is_aliased(name))
-        fail("THIS SHOULD NEVER HAPPEN !!!!!!!!!!!!!!!!");
+        raiseParseError("THIS SHOULD NEVER HAPPEN !!!!!!!!!!!!!!!!");
     return name;
 }
 
+// A hole of no bits, or one the control-bit counter cannot hold, is refused.
 std::string integerHole(const std::string& name, int width, bool fixed)
 {
     int bits = gOverrideCtrls && !fixed ? CBITS : width;
-    // A width the bit counters cannot hold would corrupt every later read.
-    bool known = creator().target_dag->contains_name(name);
-    if (bits <= 0 || (!known && creator().target_dag->control_bits > INT_MAX - bits))
-        fail("This is out of range");
+    if (bits <= 0)
+        raiseParseError("This is out of range");
+    requireBitsFor(name, bits, creator().target_dag->control_bits);
     creator().add_control(bits, name);
     return name;
 }
@@ -222,7 +228,7 @@ std::string subtraction(const std::string& left, const std::string& right)
 std::string makeComparison(const std::string& left, const std::string& right, NodeType type)
 {
     if (left.empty() && right.empty())
-        fail("Can't have both comparisson's children NULL");
+        raiseParseError("Can't have both comparisson's children NULL");
     return binaryExpression(left, right, type);
 }
 
@@ -235,7 +241,7 @@ std::string notEqual(const std::string& left, const std::string& right)
 std::string selection(const NodeList& choices, const std::string& index)
 {
     if (index.empty())
-        fail("2: THIS CAN'T HAPPEN!!");
+        raiseParseError("2: THIS CAN'T HAPPEN!!");
     std::string t = creator().new_temp_name();
     return addArithNode(index, makeArithNode(arith_node::ARRACC), choices, t);
 }
@@ -276,11 +282,11 @@ void arrayAssignment(const NameList& names, const NodeList& old_values, const st
 {
     bool_node* new_value = creator().node_for_name(value);
     if (names.size() != old_values.size())
-        fail("This can't happen");
+        raiseParseError("This can't happen");
     if (new_value == nullptr)
-        fail("AAARRRGH This shouldn't happen !!");
+        raiseParseError("AAARRRGH This shouldn't happen !!");
     if (index.empty())
-        fail("1: THIS CAN'T HAPPEN!!");
+        raiseParseError("1: THIS CAN'T HAPPEN!!");
     for (size_t k = 0; k < names.size(); ++k) {
         std::string t = creator().new_temp_name();
         ARRASS_node* element = new ARRASS_node();
@@ -292,7 +298,9 @@ void arrayAssignment(const NameList& names, const NodeList& old_values, const st
 
 void numberedOutputAssignment(const std::string& output, const std::string& value)
 {
-    creator().add_output(INBITS, creator().node_for_name(value), output);
+    bool_node* mother = creator().node_for_name(value);
+    requireBitsFor(output, INBITS, creator().target_dag->output_bits);
+    creator().add_output(INBITS, mother, output);
 }
 
 void assertion(const std::string& condition)

@@ -1,3 +1,4 @@
+#include <climits>
 #include <set>
 #include <string>
 #include <utility>
@@ -238,6 +239,15 @@ TEST_F(ActionsTest, HoleWidthsOutOfRange)
         useOptions({"-olevel", "0", "-overrideCtrls", bits});
         EXPECT_EQ(buildError("!int o", "o = <h 4>;"), "Error: This is out of range") << bits;
     }
+}
+
+TEST_F(ActionsTest, OutputWidthsTheCounterCannotHold)
+{
+    INBITS = INT_MAX;
+    EXPECT_EQ(buildError("!int o, !int p", ""), "Error: This is out of range");
+    EXPECT_EQ(buildError("bit a", "OUTPUT_1 = a; OUTPUT_2 = a;"), "Error: This is out of range");
+    build("bit a", "OUTPUT_1 = a; OUTPUT_1 = a;");
+    EXPECT_EQ(dag().output_bits, INT_MAX);
 }
 
 TEST_F(ActionsTest, HoleNamedLikeAVariable)

@@ -1,4 +1,6 @@
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,60 @@ TEST_F(ParserTest, SyntaxErrorMessages)
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseError(c.text), "Error: " + c.message) << c.text;
+}
+
+TEST_F(ParserTest, ErrorReportEndsWithTheLastPositionComment)
+{
+    useInput("// in.sk:4\nFilter F { f(bit a) { // in.sk:5\n b = ; } }");
+    testing::internal::CaptureStdout();
+    CaptureStream err(std::cerr);
+    EXPECT_THROW(parseProgram(), BasicError);
+    EXPECT_EQ(err.text(), "Error: syntax error, unexpected ';'\n" + std::string(26, ' ') + "// in.sk:5\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "CREATING f\n");
+}
+
+TEST_F(ParserTest, AnnounceScanner)
+{
+    testing::internal::CaptureStdout();
+    announceScanner();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Initializing scanner\n");
+}
+
+// The driver's way in: the scanner's first token reads gScannerInput, or
+// standard input when it is null. Each case runs in a new process, so the
+// scanner starts there as it does in a run.
+class ParserEntryDeathTest : public ParserTest {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ParserTest::SetUp();
+    }
+
+    // Exits with the number of functions and Parvels read.
+    static void parseFrom(FILE* input)
+    {
+        gScannerInput = input;
+        testing::internal::CaptureStdout();
+        int result = parseProgram();
+        std::string out = testing::internal::GetCapturedStdout();
+        bool ok = result == 0 && out.find("CREATING logic\n") == 0 && out.size() > 12 &&
+                  out.compare(out.size() - 12, 12, "End of File\n") == 0;
+        std::exit(ok ? int(gFunctionDags.size() + gParvelDags.size()) : 100);
+    }
+};
+
+TEST_F(ParserEntryDeathTest, ReadsTheGivenStreamOrStandardInput)
+{
+    const std::string path = std::string(PARVEL_TEST_DATA) + "/InputParser/fixtures/mixed.pv";
+    EXPECT_EXIT(parseFrom(std::fopen(path.c_str(), "r")), testing::ExitedWithCode(4), "");
+    EXPECT_EXIT(
+        {
+            if (std::freopen(path.c_str(), "r", stdin) == nullptr)
+                std::exit(101);
+            parseFrom(nullptr);
+        },
+        testing::ExitedWithCode(4), "");
 }
 
 TEST_F(ParserTest, OnlyBlanksAndCommentsIsAnEmptyProgram)
