@@ -5,16 +5,20 @@
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 #include "CaptureStreams.h"
 #include "ErrorCapture.h"
+#include "LoopTestSupport.h"
 #include "FindCheckSolver.h"
 #include "ProgramOptions.h"
 #include "RecordingSolver.h"
 #include "SolverException.h"
 
 namespace {
+
+using looptest::contains;
+using looptest::readFile;
+using looptest::tempPath;
 
 using Values = std::map<std::string, int>;
 // Whether the controls are correct on one input.
@@ -138,13 +142,7 @@ class FindCheckSolverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<std::string> args = {"parvel", "in.pv"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        CaptureStream out(std::cout);
-        options.reset(new ProgramOptions(int(argv.size()), argv.data()));
-        gOptions = options.get();
+        options = looptest::defaultOptions();
     }
     void TearDown() override { gOptions = nullptr; }
 
@@ -153,28 +151,10 @@ protected:
         return makeMaskProblem(finder, checker, std::move(spec));
     }
 
-    std::string tempPath(const char* tag)
-    {
-        return ::testing::TempDir() + "fcs_" + tag + "_" + std::to_string(getpid());
-    }
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
     std::unique_ptr<ProgramOptions> options;
     RecordingSolver finder{FIND, "f"};
     RecordingSolver checker{CHECK, "c"};
 };
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 TEST_F(FindCheckSolverTest, LoopFindsTheUniqueAnswer)
 {
