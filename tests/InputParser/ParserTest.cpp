@@ -1,11 +1,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DagInterpreter.h"
 #include "ErrorCapture.h"
 #include "InputFixture.h"
 #include "ParseActions.h"
@@ -97,6 +99,49 @@ TEST_F(ParserEntryDeathTest, ReadsTheGivenStreamOrStandardInput)
             parseFrom(nullptr);
         },
         testing::ExitedWithCode(4), "");
+}
+
+// A function starts once the token after its name shows it is no Parvel; a
+// Parvel as soon as its spec's name is read.
+TEST_F(ParserTest, FunctionsStartWhereTheGrammarSays)
+{
+    struct Case { std::string text, out, message; } cases[] = {
+        {"Filter F { f ; }", "CREATING f\n", "syntax error, unexpected ';', expecting '('"},
+        {"Filter F { p PARVELS s ; }", "p PARVELS s\n", "syntax error, unexpected ';', expecting '('"},
+        {"Filter F { p PARVELS ; }", "", "syntax error, unexpected ';', expecting T_ident"},
+    };
+    for (const Case& c : cases) {
+        useInput(c.text);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(basicErrorLine([] { parseProgram(); }), "Error: " + c.message);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    }
+}
+
+// The Parvel of the fixture agrees with its spec exactly for the right
+// control value.
+TEST_F(ParserTest, ParvelAndSpecFromAFixture)
+{
+    for (int level : {0, 1, 2}) {
+        useOptions({"-olevel", std::to_string(level)});
+        EXPECT_EQ(parse(inputfix::fixtureText("doubling.pv")), "CREATING twice\ntimes PARVELS twice\nEnd of File\n");
+        const BooleanDAG& spec = function("twice");
+        const BooleanDAG& parvel = *gParvelDags.at("times");
+        EXPECT_EQ(gParvelToSpec.at(gParvelDags.at("times")), "twice");
+        for (int c = 0; c < 4; ++c) {
+            bool agrees = true;
+            for (int x = 0; x < 4; ++x) {
+                for (int keep = 0; keep < 2; ++keep) {
+                    std::map<std::string, int> inputs{{"x", x}, {"keep", keep}};
+                    DagEvaluation expected = evaluateDag(spec, inputs);
+                    EXPECT_TRUE(expected.assertions_hold());
+                    agrees &= evaluateDag(parvel, inputs, {{"c", c}}).outputs == expected.outputs;
+                }
+            }
+            EXPECT_EQ(agrees, c == 2) << "control " << c << " at level " << level;
+        }
+        inputfix::clearParserTables();
+    }
 }
 
 TEST_F(ParserTest, OnlyBlanksAndCommentsIsAnEmptyProgram)
