@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BooleanDAG.h"
+#include "DagFixtures.h"
+#include "DagFunctionInliner.h"
+#include "InlinerFixture.h"
+
+namespace {
+
+using dagfix::addArracc;
+using dagfix::addConst;
+using dagfix::addUfun;
+using inlinefix::callCount;
+
+// f has no body: the interpreter gives it a value that tells its argument
+// values apart.
+int external(const std::string&, const std::vector<int>& args)
+{
+    int value = 7;
+    for (int arg : args)
+        value = value * 5 + arg;
+    return value;
+}
+
+class CallMergingTest : public inlinefix::InlinerTest {
+protected:
+    std::vector<std::string> merge()
+    {
+        std::vector<std::string> lines = inlineInto(10, true, external);
+        expectSameMeaning();
+        return lines;
+    }
+
+    // A function of the table whose first parameter is named so that the
+    // first argument position of every call gets a weight.
+    void weighFirstArgument(const std::string& parameter)
+    {
+        BooleanDAG& w = newFunction("weights");
+        w.add_output(5, w.add_input(2, parameter), "o");
+    }
+
+    UFUN_node* onlyCall() const
+    {
+        for (bool_node* node : dag.nodes)
+            if (auto* call = dynamic_cast<UFUN_node*>(node))
+                return call;
+        return nullptr;
+    }
+};
+
+// c ? f(a) : f(b), the calls guarded by c and NOT c: one call under
+// OR(c, NOT c) whose argument is NOT c ? b : a.
+TEST_F(CallMergingTest, CallsWithExclusiveGuardsBecomeOneCall)
+{
+    bool_node* a = dag.add_input(2, "a");
+    bool_node* b = dag.add_input(2, "b");
+    bool_node* c = dag.add_input(-1, "c");
+    bool_node* notC = dag.make_node(c, nullptr, bool_node::NOT);
+    UFUN_node* first = addUfun(dag, "f", 5, c, {a});
+    UFUN_node* second = addUfun(dag, "f", 5, notC, {b});
+    int p = first->id;
+    int q = second->id;
+    dag.add_output(5, addArracc(dag, c, {second, first}), "r");
+
+    std::vector<std::string> lines = merge();
+
+    std::vector<std::string> expected{" Number of functions inlined = 2",
+                                      "  expectedNFuns=2 average dif = 0",
+                                      " ldiff = 100000 size = 1",
+                                      " ldiff = 0 size = 1",
+                                      " merging function 1(" + std::to_string(q) + ") with function 0(" +
+                                          std::to_string(p) + ")",
+                                      " merged 1 calls"};
+    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(callCount(dag), 1);
+    UFUN_node* merged = onlyCall();
+    ASSERT_EQ(merged->extra_parents.size(), 1u);
+    EXPECT_EQ(merged->extra_parents[0]->type, bool_node::ARITH_NODE);
+}
+
+// Guards that may both hold, calls of different functions, and a call
+// nested in the argument of another (with exclusive guards) stay apart.
+TEST_F(CallMergingTest, CallsThatMayMeetOrDependOnEachOtherStayApart)
+{
+    bool_node* a = dag.add_input(2, "a");
+    bool_node* b = dag.add_input(2, "b");
+    bool_node* c = dag.add_input(-1, "c");
+    bool_node* d = dag.add_input(-1, "d");
+    bool_node* notC = dag.make_node(c, nullptr, bool_node::NOT);
+    UFUN_node* underC = addUfun(dag, "f", 5, c, {a});
+    UFUN_node* underD = addUfun(dag, "f", 5, d, {b});
+    UFUN_node* other = addUfun(dag, "g", 5, notC, {b});
+    UFUN_node* nested = addUfun(dag, "f", 5, notC, {underC});
+    dag.add_output(5, addArracc(dag, c, {underD, underC}), "r");
+    dag.add_output(5, addArracc(dag, c, {other, dag.add_input(2, "e")}), "s");
+    dag.add_output(5, addArracc(dag, c, {nested, b}), "t");
+
+    std::vector<std::string> lines = merge();
+
+    EXPECT_EQ(callCount(dag), 4);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), " merged 0 calls");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("merging"), std::string::npos) << line;
+}
+
+// A weighted argument position makes calls on the constants 3 and 5 cost
+// 10 x 5 x 10 = 500; with expectedNFuns 2 the call is kept apart.
+TEST_F(CallMergingTest, DistinctCallsAreKeptApartUpToExpectedNFuns)
+{
+    weighFirstArgument("count");
+    bool_node* c = dag.add_input(-1, "c");
+    bool_node* notC = dag.make_node(c, nullptr, bool_node::NOT);
+    UFUN_node* first = addUfun(dag, "f", 5, c, {addConst(dag, 3)});
+    UFUN_node* second = addUfun(dag, "f", 5, notC, {addConst(dag, 5)});
+    dag.add_output(5, addArracc(dag, c, {second, first}), "r");
+
+    std::vector<std::string> lines = merge();
+
+    EXPECT_EQ(callCount(dag), 2);
+    std::vector<std::string> expected{" Number of functions inlined = 2", "  expectedNFuns=2 average dif = 500",
+                                      " ldiff = 100000 size = 1", " ldiff = 500 size = 1", " merged 0 calls"};
+    EXPECT_EQ(lines, expected);
+}
+
+// Call 1 (cost 50 from call 0) merges into call 0; call 2, whose best match
+// is call 1 (cost 0), follows it into call 0. The three guards exclude each
+// other pairwise.
+TEST_F(CallMergingTest, MergeFollowsTheChainOfEarlierMerges)
+{
+    weighFirstArgument("count");
+    bool_node* a = dag.add_input(2, "a");
+    bool_node* b = dag.add_input(2, "b");
+    bool_node* x = dag.add_input(-1, "x");
+    bool_node* c = dag.add_input(-1, "c");
+    bool_node* e = dag.add_input(-1, "e");
+    bool_node* notC = dag.make_node(c, nullptr, bool_node::NOT);
+    bool_node* notE = dag.make_node(e, nullptr, bool_node::NOT);
+    UFUN_node* call0 = addUfun(dag, "f", 5, c, {addConst(dag, 0), a});
+    UFUN_node* call1 = addUfun(dag, "f", 5, dag.make_node(notC, e, bool_node::AND), {x, a});
+    UFUN_node* call2 = addUfun(dag, "f", 5, dag.make_node(notC, notE, bool_node::AND), {x, b});
+    dag.add_output(5, addArracc(dag, c, {addArracc(dag, e, {call2, call1}), call0}), "r");
+
+    // One merge pass over the DAG in the order built, so that the calls are
+    // numbered as above.
+    keepOriginal(external);
+    testing::internal::CaptureStdout();
+    DagFunctionInliner inliner(dag, functions, 10, true);
+    inliner.assignInputWeights();
+    inliner.mergeCallSites();
+    std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+    expectSameMeaning();
+
+    EXPECT_EQ(callCount(dag), 1);
+    std::vector<std::string> merging;
+    for (const std::string& line : lines)
+        if (line.find("merg") != std::string::npos)
+            merging.push_back(line.substr(0, line.find('(')));
+    std::vector<std::string> expected{" merging function 1", " merging function 2", "function 1",
+                                      " merged 2 calls"};
+    EXPECT_EQ(merging, expected);
+}
+
+// Weights by parameter name over the whole table, in name order: "PC"
+// gives 50, "count" 5 (and wins over "PC"); other names leave a position.
+TEST_F(CallMergingTest, InputWeightsComeFromParameterNames)
+{
+    BooleanDAG& first = newFunction("A");
+    first.add_input(2, "aPC");
+    first.add_input(2, "n");
+    first.add_output(5, first.add_input(2, "PCcount"), "o");
+    BooleanDAG& second = newFunction("B");
+    second.add_input(2, "m");
+    second.add_output(5, second.add_input(2, "count"), "o");
+
+    DagFunctionInliner inliner(dag, functions, 10, true);
+    inliner.assignInputWeights();
+    EXPECT_EQ(inliner.inputWeights, (std::map<int, int>{{0, 50}, {1, 5}, {2, 5}}));
+}
+
+// A pass meeting 10 calls, then one meeting 15: the second reports the
+// smaller divFactor. h's body holds two calls of u, which has no body.
+TEST_F(CallMergingTest, GrowingCallCountReducesDivFactor)
+{
+    BooleanDAG& h = newFunction("h");
+    bool_node* x = h.add_input(-1, "x");
+    bool_node* one = addConst(h, 1);
+    UFUN_node* direct = addUfun(h, "u", 1, one, {x});
+    UFUN_node* negated = addUfun(h, "u", 1, one, {h.make_node(x, nullptr, bool_node::NOT)});
+    h.add_output(-1, h.make_node(direct, negated, bool_node::XOR), "o");
+
+    bool_node* top = addConst(dag, 1);
+    for (int i = 0; i < 5; ++i) {
+        std::string n = std::to_string(i);
+        bool_node* a = dag.add_input(-1, "a" + n);
+        bool_node* b = dag.add_input(-1, "b" + n);
+        dag.add_output(-1, addUfun(dag, "h", 1, top, {a}), "r" + n);
+        dag.add_output(-1, addUfun(dag, "u", 1, top, {b}), "s" + n);
+    }
+
+    std::vector<std::string> lines = inlineInto(10, true);
+
+    std::vector<std::string> counts;
+    for (const std::string& line : lines)
+        if (line.find("inlined") != std::string::npos || line.find("divFactor") != std::string::npos)
+            counts.push_back(line);
+    std::vector<std::string> expected{" Number of functions inlined = 10", " Number of functions inlined = 15",
+                                      "reducing divFactor 31"};
+    EXPECT_EQ(counts, expected);
+    expectSameMeaning();
+}
+
+}  // namespace
