@@ -228,7 +228,9 @@ TEST_F(ParserTest, ConstantExpressions)
 {
     // Accepted only with '/' grouping to the left ((8/1)/2, not 8/(1/2)) and
     // above '-' ((8/2)-2, not 8/(2-2)).
-    for (std::string size : {"8 / 1 / 2", "8 / 2 - 2", "-7 / 2 + 7 % -2", "true * (3 % 2)", "0x10 - 2147483647"})
+    // Sums, differences and products wrap in 32 bits.
+    for (std::string size : {"8 / 1 / 2", "8 / 2 - 2", "-7 / 2 + 7 % -2", "true * (3 % 2)", "0x10 - 2147483647",
+                             "2147483647 + 1", "-2147483647 - 2", "65536 * 65536 * 3", "-2147483648 / -1"})
         parse(program("int [" + size + "] a", ""));
     EXPECT_EQ(constantQuotient(-7, 2), -3);
     EXPECT_EQ(constantRemainder(7, -2), 1);
