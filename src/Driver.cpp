@@ -1,0 +1,283 @@
+#include "Driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "ABCSATSolver.h"
+#include "BasicError.h"
+#include "DagFunctionInliner.h"
+#include "DagOptim.h"
+#include "InputParser.h"
+#include "SolveFromInput.h"
+#include "SolverException.h"
+#include "base/main/main.h"
+#include "createSolver.h"
+
+namespace {
+
+// base, "_" and the smallest k from 1 that names no node of a or b.
+std::string unusedName(const std::string& base, const BooleanDAG& a, const BooleanDAG& b)
+{
+    for (int k = 1;; ++k) {
+        std::string name = base + "_" + std::to_string(k);
+        if (!a.contains_name(name) && !b.contains_name(name))
+            return name;
+    }
+}
+
+// The Parvel's first nodes take the names of the spec's nodes at the same
+// positions. Every one is moved to a name used nowhere first, so that a
+// Parvel whose names are a permutation of the spec's is renamed position by
+// position and never by looking up an old name.
+void renameByPosition(BooleanDAG& parvel, const BooleanDAG& spec, const std::vector<bool_node*>& specNodes,
+                      const std::vector<bool_node*>& parvelNodes, std::vector<std::string>& parked)
+{
+    for (size_t i = 0; i < specNodes.size(); ++i) {
+        parked.push_back(unusedName(specNodes[i]->name, spec, parvel));
+        parvel.change_node_name(parvelNodes[i]->name, parked.back());
+    }
+}
+
+void takeParkedNames(BooleanDAG& parvel, const std::vector<bool_node*>& specNodes,
+                     const std::vector<std::string>& parked)
+{
+    for (size_t i = 0; i < specNodes.size(); ++i)
+        parvel.change_node_name(parked[i], specNodes[i]->name);
+}
+
+// The ABC library's global state ends before every non-zero result of the
+// walk and at its normal end.
+void stopAbc()
+{
+    Abc_Stop();
+}
+
+}  // namespace
+
+void Driver::loadProgram()
+{
+    try {
+        std::cout << "Reading PARVEL Program in File " << options->inputPath << std::endl;
+        gScannerInput = std::fopen(options->inputPath.c_str(), "r");
+        if (gScannerInput == nullptr)
+            throw BasicError("Cannot open input file " + options->inputPath, "Error");
+        announceScanner();
+        if (parseProgram() != 0) {
+            std::cerr << "\n*** Rejected\n" << std::flush;
+            std::exit(1);
+        }
+    } catch (const BasicError&) {
+        std::cerr << "There was an error parsing the input" << std::endl;
+        std::cerr << "Exiting compiler" << std::endl;
+        std::exit(1);
+    }
+}
+
+BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions)
+{
+    const int v = options->verbosity;
+    const int o = options->olevel;
+    if (v > 2) {
+        std::cout << "* before  EVERYTHING: SPEC nodes = " << spec->size() << "\t PARVEL nodes = " << parvel->size()
+                  << std::endl;
+        std::cout << " INBITS = " << INBITS << std::endl;
+        std::cout << " CBITS  = " << CBITS << std::endl;
+    }
+
+    const std::vector<bool_node*> specIn = spec->nodes_of_type(bool_node::SRC);
+    const std::vector<bool_node*> parvelIn = parvel->nodes_of_type(bool_node::SRC);
+    if (specIn.size() > parvelIn.size())
+        throw BasicError("The number of inputs in the spec and parvel must match", "Error");
+    int inputInts = 0;
+    int inputBits = 0;
+    for (size_t i = 0; i < specIn.size(); ++i) {
+        if (parvelIn[i]->value_kind() == KIND_BOOLEAN)
+            ++inputBits;
+        else
+            ++inputInts;
+    }
+    if (v > 2)
+        std::cout << " input_ints = " << inputInts << " \t input_bits = " << inputBits << std::endl;
+
+    const std::vector<bool_node*> specOut = spec->nodes_of_type(bool_node::DST);
+    const std::vector<bool_node*> parvelOut = parvel->nodes_of_type(bool_node::DST);
+    if (specOut.size() != parvelOut.size())
+        throw BasicError("The number of inputs in the spec and parvel must match", "Error");
+
+    std::vector<std::string> parkedIn;
+    std::vector<std::string> parkedOut;
+    renameByPosition(*parvel, *spec, specIn, parvelIn, parkedIn);
+    renameByPosition(*parvel, *spec, specOut, parvelOut, parkedOut);
+    // A further input named like a node of the spec would be taken for
+    // that node by the miter; it gets a name of its own.
+    for (size_t i = specIn.size(); i < parvelIn.size(); ++i)
+        if (spec->contains_name(parvelIn[i]->name))
+            parvel->change_node_name(parvelIn[i]->name, unusedName(parvelIn[i]->name, *spec, *parvel));
+    takeParkedNames(*parvel, specIn, parkedIn);
+    takeParkedNames(*parvel, specOut, parkedOut);
+
+    if (v > 1)
+        std::cout << " optimization level = " << o << std::endl;
+    if (o >= 3) {
+        if (v > 3) {
+            std::cout << " Inlining amount = " << options->inlineamnt << std::endl;
+            std::cout << " Inlining functions in the parvel." << std::endl;
+        }
+        {
+            DagFunctionInliner inliner(*parvel, functions, options->inlineamnt, options->mergeFunctions);
+            inliner.process(*parvel);
+        }
+        if (v > 3)
+            std::cout << " Inlining functions in the spec." << std::endl;
+        DagFunctionInliner inliner(*spec, functions, options->inlineamnt, options->mergeFunctions);
+        inliner.process(*spec);
+    }
+    spec->build_miter(*parvel);
+    BooleanDAG* problem = spec;
+    if (v > 2)
+        std::cout << "after Creating Miter: Problem nodes = " << problem->size() << std::endl;
+    if (o >= 3) {
+        DagOptim optimizer(*problem);
+        optimizer.process(*problem);
+    }
+    if (v > 3)
+        std::cout << "* after OPTIM: Problem nodes = " << problem->size() << std::endl;
+    if (o >= 4) {
+        DagOptim optimizer(*problem);
+        if (options->alterARRACS) {
+            std::cout << " alterARRACS" << std::endl;
+            optimizer.alterARRACS = true;
+        }
+        optimizer.process(*problem);
+    }
+    if (v > 0)
+        std::cout << "* Final Problem size: Problem nodes = " << problem->size() << std::endl;
+    if (options->showDAG)
+        problem->write_dot(std::cout);
+    return problem;
+}
+
+int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions,
+                        SATSolver* finder, SATSolver* checker, const std::string& name)
+{
+    BooleanDAG* problem = buildProblem(spec, parvel, functions);
+    SolveFromInput solver(out, problem, finder, checker, options->seedsize, INBITS);
+    if (options->printDiagnostics) {
+        std::cout << " Printing Diagnostics " << std::endl;
+        solver.diagnostics = true;
+    }
+    if (options->outputEuclid) {
+        std::ofstream euclid("bench.ucl", std::ios::out | std::ios::trunc);
+        if (!euclid.is_open())
+            throw BasicError("Cannot open the model-text file bench.ucl", "Error");
+        solver.writeEuclid(euclid);
+        euclid.close();
+        if (euclid.fail())
+            throw BasicError("Cannot write the model-text file bench.ucl", "Error");
+    }
+    if (options->output2QBF) {
+        ABCSATSolver* abcChecker = dynamic_cast<ABCSATSolver*>(checker);
+        if (abcChecker == nullptr)
+            throw BasicError("-output2QBF needs an ABC checker; a later -verif names another kind", "Error");
+        solver.prepareQbfOutput();
+        const std::string file = name + "_2qbf.blif";
+        std::cout << " OUTPUTING 2QBF problem to file " << file << std::endl;
+        abcChecker->finalize();
+        abcChecker->writeBlif(file);
+    }
+    if (options->terminateafter > 0)
+        solver.terminateAfter(options->terminateafter);
+    if (options->checkpoint)
+        solver.startCheckpointing(options->checkpointPath + "_" + name);
+    if (options->seed >= 0) {
+        std::cout << "SOLVER RAND SEED = " << options->seed << std::endl;
+        solver.seed = options->seed;
+    }
+    solver.initSolvers();
+
+    bool ok = false;
+    try {
+        if (!options->restore) {
+            ok = solver.solve();
+        } else {
+            const std::string file = options->restorePath + "_" + name;
+            std::cout << "restoring from " << file << std::endl;
+            std::ifstream in(file);
+            if (!in.is_open())
+                throw BasicError("Cannot open checkpoint file " + file, "Error");
+            ok = solver.restoreAndSolve(in);
+        }
+    } catch (SolverException* e) {
+        std::cout << "ERROR " << name << ": " << e->code << "  " << e->message << std::endl;
+        const int result = e->code + 2;
+        delete e;
+        stopAbc();
+        return result;
+    } catch (const BasicError&) {
+        std::cout << "ERROR: " << name << std::endl;
+        stopAbc();
+        return 3;
+    }
+
+    if (ok) {
+        solver.writeControls(out);
+        return 0;
+    }
+    std::cout << "** Outputing bad controls" << std::endl;
+    solver.writeControls(out);
+    stopAbc();
+    return 1;
+}
+
+int Driver::solveAllParvels()
+{
+    try {
+        gSourceContext = " ";
+        std::ofstream out(options->outputPath, std::ios::out | std::ios::trunc);
+        if (!out.is_open())
+            throw BasicError("Cannot open output file " + options->outputPath, "Error");
+        for (const auto& entry : gParvelToSpec) {
+            BooleanDAG* parvel = entry.first;
+            const std::string& name = entry.second;
+            std::cout << "PROCESSING PARVEL " << name << std::endl;
+            auto spec = gFunctionDags.find(name);
+            if (spec == gFunctionDags.end()) {
+                std::cout << "There is no function named " << name
+                          << " make sure it is not a parvel. Parvels can't be specs. " << std::endl;
+                stopAbc();
+                return 1;
+            }
+            // The back ends live until the process ends: ABC's state is
+            // stopped before the walk returns, and no ABC network may be
+            // freed after that.
+            SATSolver* finder = createSolver(options->synth, FIND, name + "_find").release();
+            SATSolver* checker = createSolver(options->verif, CHECK, name + "_check").release();
+            for (SATSolver* backEnd : {finder, checker}) {
+                ABCSATSolver* abc = dynamic_cast<ABCSATSolver*>(backEnd);
+                if (abc == nullptr)
+                    continue;
+                if (options->outputAIG)
+                    abc->enableAigOutput();
+                if (options->timeoutGiven)
+                    abc->setTimeout(options->timeout);
+            }
+            const int result = solveParvel(out, spec->second, parvel, gFunctionDags, finder, checker, name);
+            if (!out)
+                throw BasicError("Cannot write output file " + options->outputPath, "Error");
+            if (result != 0)
+                return result;
+        }
+        out.close();
+        if (out.fail())
+            throw BasicError("Cannot write output file " + options->outputPath, "Error");
+        stopAbc();
+        return 0;
+    } catch (const BasicError&) {
+        std::cerr << "There was an error solving the problem. " << std::endl;
+        std::cerr << "Exiting compiler" << std::endl;
+        std::exit(1);
+    }
+}
