@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "BooleanDAG.h"
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
+#include "DagInterpreter.h"
 #include "NodesToSolver.h"
 #include "RecordingSolver.h"
 #include "SATSolver.h"
@@ -52,11 +54,10 @@ struct EncoderHarness {
     // After a SATISFIABLE solve.
     bool holds(int lit) const { return lit > 0 ? solver.modelValue(lit) == 1 : solver.modelValue(-lit) != 1; }
 
-    // The node's value in the model: a bit as 0 or 1, an integer as the
-    // value whose guard holds. Throws unless exactly one guard holds.
-    int decode(const bool_node* node) const
+    // A value in the model: a bit as 0 or 1, an integer as the value whose
+    // guard holds. Throws unless exactly one guard holds.
+    int decode(const Tvalue& v) const
     {
-        const Tvalue& v = value(node);
         if (v.kind != SPARSE)
             return holds(v.literal(0)) ? 1 : 0;
         int found = 0;
@@ -68,9 +69,10 @@ struct EncoderHarness {
             }
         }
         if (found != 1)
-            throw std::logic_error(node->get_name() + ": " + std::to_string(found) + " guards hold");
+            throw std::logic_error(std::to_string(found) + " guards hold");
         return result;
     }
+    int decode(const bool_node* node) const { return decode(value(node)); }
 
     // The unsigned number the model gives to the bits of an input's or a
     // control's range.
@@ -82,6 +84,40 @@ struct EncoderHarness {
             if (holds(dir.varId(node->get_name(), i)))
                 result |= 1 << i;
         return result;
+    }
+
+    // The clause that excludes the model's values of the nodes' ranges.
+    std::vector<int> blockingClause(const std::vector<bool_node*>& nodes) const
+    {
+        std::vector<int> clause;
+        for (const bool_node* n : nodes) {
+            for (int i = 0; i < static_cast<const INTER_node*>(n)->nbits; ++i) {
+                const int v = dir.varId(n->get_name(), i);
+                clause.push_back(holds(v) ? -v : v);
+            }
+        }
+        return clause;
+    }
+
+    // The nodes whose value in a table decodes to another value than the
+    // interpreter's, or whose sparse value has no single true guard; ""
+    // when all agree. Inputs without users are not encoded.
+    std::string disagreements(const BooleanDAG& dag, const std::vector<Tvalue>& table,
+                              const DagEvaluation& expected) const
+    {
+        std::ostringstream out;
+        for (const bool_node* node : dag.nodes) {
+            if (node->type == bool_node::SRC && node->child_set.count() == 0)
+                continue;
+            try {
+                const int got = decode(table.at(size_t(node->id)));
+                if (got != expected.value_of(node))
+                    out << node->get_name() << " is " << got << ", not " << expected.value_of(node) << "; ";
+            } catch (const std::logic_error& e) {
+                out << node->get_name() << ": " << e.what() << "; ";
+            }
+        }
+        return out.str();
     }
 
     SATSolver& solver;
