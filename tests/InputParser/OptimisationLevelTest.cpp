@@ -53,11 +53,14 @@ TEST_F(OptimisationLevelTest, RewritesFromLevelTwo)
         EXPECT_EQ(countOfType(dag, bool_node::AND), 1) << level;
         inputfix::clearParserTables();
     }
-    BooleanDAG& dag = buildAt(2, "bit a, !bit o", "o = a & a;");
-    bool_node* a = dag.find_named_node("a");
-    EXPECT_EQ(countOfType(dag, bool_node::AND), 0);
-    EXPECT_EQ(dag.find_named_node("o")->mother, a);
-    EXPECT_EQ(gCurrentCreator->vars_by_name.at("t0_"), a);
+    for (int level : {2, 7, -1}) {
+        BooleanDAG& dag = buildAt(level, "bit a, !bit o", "o = a & a;");
+        bool_node* a = dag.find_named_node("a");
+        EXPECT_EQ(countOfType(dag, bool_node::AND), 0) << level;
+        EXPECT_EQ(dag.find_named_node("o")->mother, a);
+        EXPECT_EQ(gCurrentCreator->vars_by_name.at("t0_"), a);
+        inputfix::clearParserTables();
+    }
 }
 
 TEST_F(OptimisationLevelTest, FinishedDagIsSortedAndRelabelled)
