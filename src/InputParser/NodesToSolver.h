@@ -97,6 +97,8 @@ private:
     // reading as a bit and is an error.
     int bitOf(const bool_node* operand, const bool_node& user) const;
 
+    // The creator's label; nothing reads it. A copy, since callers pass
+    // temporaries such as "PROBLEM".
     const std::string name;
     std::map<bool_node*, int>* givenValues;
     Tvalue trueBit;  // value of a missing Boolean parent
