@@ -8,6 +8,7 @@
 
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
+#include "DagOptim.h"
 #include "DagInterpreter.h"
 #include "ErrorCapture.h"
 #include "LoopTestSupport.h"
@@ -16,6 +17,7 @@
 #include "RecordingSolver.h"
 #include "SolveFromInput.h"
 #include "SolverException.h"
+#include "InputParser/InputFixture.h"
 
 namespace {
 
@@ -477,6 +479,93 @@ TEST_F(SolveFromInputTest, ModelTextStopsAtAControl)
     std::ostringstream text;
     EXPECT_THROW(solver.writeEuclid(text), BasicError);
     EXPECT_TRUE(contains(err.text(), "Error: There should  be no controls left !!\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A problem read from the input language: one bit control s and the
+// integer controls k, m and t, each with a unique right value; t = 6 is
+// pinned only once x is wider than 2 bits.
+const char* kLoopProgram = R"(// loop.pv
+Filter Loop {
+  spec(int x, bit b, !int y, !bit z) {
+    y = b ? (x + 6) : (x * 3);
+    z = x < 6;
+  }
+
+  impl PARVELS spec (int x, bit b, !int y, !bit z) {
+    y = (b ^ <s>) ? (x + <k 3>) : (x * <m 2>);
+    z = x < <t 3>;
+  }
+}
+)";
+
+class ParsedProblemTest : public inputfix::InputTest {
+protected:
+    // The miter of the file's only Parvel, simplified as at -olevel 3 and
+    // above. The Parvel's DAG leaves the parser's tables: its nodes now
+    // belong to the miter.
+    BooleanDAG* parseMiter()
+    {
+        parse(kLoopProgram);
+        EXPECT_EQ(gParvelToSpec.size(), 1u);
+        BooleanDAG* parvel = gParvelToSpec.begin()->first;
+        BooleanDAG* miter = &function("spec");
+        miter->build_miter(*parvel);
+        gParvelToSpec.clear();
+        gParvelDags.clear();
+        DagOptim(*miter).process(*miter);
+        return miter;
+    }
+
+    // Whether impl with these controls agrees with spec on every input of up
+    // to INBITS bits, by evaluating freshly parsed DAGs.
+    bool agreesOnEveryInput(const Values& controls)
+    {
+        inputfix::clearParserTables();
+        parse(kLoopProgram);
+        BooleanDAG& spec = function("spec");
+        BooleanDAG& impl = *gParvelToSpec.begin()->first;
+        for (BooleanDAG* dag : {&spec, &impl})
+            for (bool_node* input : dag->nodes_of_type(bool_node::SRC))
+                if (input->name == "x")
+                    static_cast<INTER_node*>(input)->nbits = INBITS;
+        for (int x = 0; x < (1 << INBITS); ++x)
+            for (int b = 0; b < 2; ++b) {
+                const Values in = {{"x", x}, {"b", b}};
+                const DagEvaluation want = evaluateDag(spec, in);
+                const DagEvaluation got = evaluateDag(impl, in, controls);
+                if (want.outputs != got.outputs || !got.assertions_hold())
+                    return false;
+            }
+        return true;
+    }
+};
+
+TEST_F(ParsedProblemTest, MiniSatFindsTheControlsOfAParsedProblem)
+{
+    for (int olevel : {5, 7}) {
+        options->olevel = olevel;
+        BooleanDAG* miter = parseMiter();
+        MiniSATSolver finder("spec_find", FIND), checker("spec_check", CHECK);
+        std::ostringstream written;
+        bool ok = false;
+        {
+            CaptureStream out(std::cout);
+            SolveFromInput solver(written, miter, &finder, &checker, 2, INBITS);
+            solver.seed = 5;
+            solver.initSolvers();
+            ok = solver.solve();
+            solver.writeControls(written);
+        }
+        ASSERT_TRUE(ok) << olevel;
+        const Values controls = parseControls(written.str());
+        EXPECT_EQ(controls, (Values{{"k", 6}, {"m", 3}, {"s", 0}, {"t", 6}})) << written.str();
+        EXPECT_TRUE(agreesOnEveryInput(controls)) << olevel;
+        inputfix::clearParserTables();
+    }
 }
 
 }  // namespace
