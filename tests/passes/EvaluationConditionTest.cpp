@@ -99,6 +99,20 @@ TEST_F(EvaluationConditionTest, NodeInBothChoicesGivesTheOrOfBoth)
     EXPECT_EQ(answer->father, a);
 }
 
+TEST_F(EvaluationConditionTest, EachSelectionHasATreeOfItsOwn)
+{
+    out(addArracc(dag, a, {v, w}));
+    out(addArracc(dag, a, {v, b}));
+    bool_node* answer = condition(v);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_EQ(answer->type, bool_node::OR);
+    EXPECT_NE(answer->mother, answer->father);
+    for (bool_node* literal : {answer->mother, answer->father}) {
+        EXPECT_EQ(literal->type, bool_node::NOT);
+        EXPECT_EQ(literal->mother, a);
+    }
+}
+
 TEST_F(EvaluationConditionTest, SelectionsThatAddNoLiteralArePassedThrough)
 {
     bool_node* wide = dag.add_input(2, "i");
