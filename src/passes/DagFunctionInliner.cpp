@@ -106,9 +106,11 @@ void DagFunctionInliner::process(BooleanDAG& target)
 
 void DagFunctionInliner::inlineRound(BooleanDAG& target)
 {
-    bool callsItself = std::any_of(functionMap->begin(), functionMap->end(),
-                                   [this](const FunctionMap::value_type& entry) { return entry.second == &dag; });
-    if (callsItself && !ownBody)
+    // A function of the table may call itself, directly or through others:
+    // its calls are inlined from a copy taken before it is first rewritten.
+    bool inTable = std::any_of(functionMap->begin(), functionMap->end(),
+                               [this](const FunctionMap::value_type& entry) { return entry.second == &dag; });
+    if (inTable && !ownBody)
         ownBody.reset(dag.deep_copy());
     resetForDag(target);
     newControls.clear();
@@ -173,6 +175,11 @@ const BooleanDAG& DagFunctionInliner::calleeBody(const std::string& function, Bo
         throw BasicError("Can't inline function " + function +
                              ": it has no outputs (an earlier parvel may have turned it into its miter)",
                          "Error");
+    // The images of the body's nodes are kept by their ids.
+    for (const bool_node* node : body.nodes)
+        if (node == nullptr || !body.holds_at_id(node))
+            throw BasicError("Can't inline function " + function + ": its nodes are not numbered by position",
+                             "Error");
     return body;
 }
 

@@ -1,6 +1,9 @@
 #ifndef PARVEL_TEST_CALLINGSEMANTICS_H
 #define PARVEL_TEST_CALLINGSEMANTICS_H
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 #include "BooleanDAG.h"
 #include "DagFunctionToAssertion.h"
 #include "DagInterpreter.h"
+#include "PassTesting.h"
 
 // What a DAG with calls means, evaluated by calling: a call of a function of
 // the table takes the value of the callee's last output (in vector order) on
@@ -108,31 +112,55 @@ private:
     std::map<std::pair<std::string, std::vector<int>>, Outcome> memo_;
 };
 
-// Every assignment of the named variables, each over 0 .. 2^width - 1.
-inline std::vector<std::map<std::string, int>> allAssignments(const std::vector<std::pair<std::string, int>>& widths)
-{
-    std::vector<std::map<std::string, int>> result{{}};
-    for (const auto& [name, width] : widths) {
-        std::vector<std::map<std::string, int>> extended;
-        for (const auto& partial : result) {
-            for (int value = 0; value < (1 << width); ++value) {
-                auto next = partial;
-                next[name] = value;
-                extended.push_back(next);
-            }
-        }
-        result.swap(extended);
-    }
-    return result;
-}
-
-// Names and widths of a DAG's inputs or controls (a one-bit node has width 1).
-inline std::vector<std::pair<std::string, int>> widthsOf(BooleanDAG& dag, NodeType type)
+// Names and widths of a DAG's controls (a one-bit control has width 1).
+inline std::vector<std::pair<std::string, int>> controlsOf(BooleanDAG& dag)
 {
     std::vector<std::pair<std::string, int>> widths;
-    for (bool_node* node : dag.nodes_of_type(type))
+    for (bool_node* node : dag.nodes_of_type(bool_node::CTRL))
         widths.emplace_back(node->name, static_cast<INTER_node*>(node)->nbits);
     return widths;
+}
+
+inline std::string describe(const std::map<std::string, int>& inputs, const std::map<std::string, int>& controls)
+{
+    std::string text;
+    for (const auto& [name, value] : inputs)
+        text += name + "=" + std::to_string(value) + " ";
+    for (const auto& [name, value] : controls)
+        text += "<" + name + ">=" + std::to_string(value) + " ";
+    return text;
+}
+
+// Compares the inlined DAG with the original, evaluated by calling, on
+// every input of the original and every value of the controls. Where the
+// calls made nest at most `rounds` deep, the same assertions hold and, where
+// they hold, the outputs are the same; deeper, an assertion that a call was
+// not inlined enough fails. Returns the number of cases in which an
+// assertion of the inlined DAG failed.
+inline int expectSameMeaning(Semantics& semantics, BooleanDAG& original, const BooleanDAG& inlined,
+                             const std::vector<std::pair<std::string, int>>& controls, const UfunCallback& ufun,
+                             int rounds)
+{
+    int failing = 0;
+    for (const auto& in : passtest::allAssignments(passtest::inputsOf(original))) {
+        for (const auto& ctrl : passtest::allAssignments(controls)) {
+            Outcome expected = semantics.run(original, in, ctrl);
+            DagEvaluation got = evaluateDag(inlined, in, ctrl, ufun);
+            failing += !got.assertions_hold();
+            if (expected.depth > rounds) {
+                bool cutOff = false;
+                for (const ASSERT_node* failed : got.failed_assertions)
+                    cutOff = cutOff || failed->get_assert_text().rfind("function was not inlined enough ", 0) == 0;
+                EXPECT_TRUE(cutOff) << describe(in, ctrl);
+                continue;
+            }
+            EXPECT_EQ(got.assertions_hold(), expected.holds) << describe(in, ctrl);
+            if (expected.holds && got.assertions_hold()) {
+                EXPECT_EQ(got.outputs, expected.outputs) << describe(in, ctrl);
+            }
+        }
+    }
+    return failing;
 }
 
 }  // namespace calling

@@ -16,11 +16,11 @@ using dagfix::addConst;
 using dagfix::addUfun;
 using inlinefix::callCount;
 
-// f has no body: the interpreter gives it a value that tells its argument
-// values apart.
-int external(const std::string&, const std::vector<int>& args)
+// The called functions have no body: the interpreter gives each a value
+// that tells functions and argument values apart.
+int external(const std::string& function, const std::vector<int>& args)
 {
-    int value = 7;
+    int value = function[0];
     for (int arg : args)
         value = value * 5 + arg;
     return value;

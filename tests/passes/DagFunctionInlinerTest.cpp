@@ -235,6 +235,7 @@ TEST_F(DagFunctionInlinerTest, SelfRecursionUnfoldsFromTheBodyAsItWas)
     dag.add_output(5, addArracc(dag, isZero, {more, zero}), "o");
 
     inlineInto(2);
+    expectSameMeaning(2);
 
     // x = 3 needs three levels of calls.
     for (int value = 0; value < 4; ++value) {

@@ -77,36 +77,11 @@ protected:
         return linesOf(testing::internal::GetCapturedStdout());
     }
 
-    // On every input and control value: the same assertions fail or hold,
-    // and where they hold the same outputs. Returns the number of value
-    // combinations on which the inlined DAG's assertions failed.
-    int expectSameMeaning()
+    // The inlined DAG means what the caller meant (calling::expectSameMeaning).
+    int expectSameMeaning(int rounds = 10)
     {
-        int failing = 0;
-        auto inputs = calling::allAssignments(calling::widthsOf(*original, bool_node::SRC));
-        auto controls = calling::allAssignments(calling::widthsOf(dag, bool_node::CTRL));
-        for (const auto& in : inputs) {
-            for (const auto& ctrl : controls) {
-                calling::Outcome expected = semantics->run(*original, in, ctrl);
-                DagEvaluation got = evaluateDag(dag, in, ctrl, ufun);
-                EXPECT_EQ(got.assertions_hold(), expected.holds) << describe(in, ctrl);
-                if (expected.holds && got.assertions_hold()) {
-                    EXPECT_EQ(got.outputs, expected.outputs) << describe(in, ctrl);
-                }
-                failing += !got.assertions_hold();
-            }
-        }
-        return failing;
-    }
-
-    static std::string describe(const std::map<std::string, int>& in, const std::map<std::string, int>& ctrl)
-    {
-        std::ostringstream text;
-        for (const auto& [name, value] : in)
-            text << name << "=" << value << " ";
-        for (const auto& [name, value] : ctrl)
-            text << "<" << name << ">=" << value << " ";
-        return text.str();
+        return calling::expectSameMeaning(*semantics, *original, dag, calling::controlsOf(dag), ufun,
+                                          rounds);
     }
 
     static int firstArgument(const std::string&, const std::vector<int>& args) { return args.empty() ? 0 : args[0]; }
