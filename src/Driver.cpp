@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "ABCSATSolver.h"
+#include "BackwardsAnalysis.h"
 #include "BasicError.h"
+#include "DagElimUFUN.h"
 #include "DagFunctionInliner.h"
 #include "DagOptim.h"
+#include "DagOptimizeCommutAssoc.h"
 #include "InputParser.h"
 #include "SolveFromInput.h"
 #include "SolverException.h"
@@ -135,6 +138,14 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
         DagFunctionInliner inliner(*spec, functions, options->inlineamnt, options->mergeFunctions);
         inliner.process(*spec);
     }
+    {
+        DagElimUFUN elimination;
+        elimination.process(*spec);
+        if (options->ufunSymmetry)
+            elimination.enableUfunSymmetry();
+        elimination.process(*parvel);
+    }
+
     spec->build_miter(*parvel);
     BooleanDAG* problem = spec;
     if (v > 2)
@@ -145,6 +156,14 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
     }
     if (v > 3)
         std::cout << "* after OPTIM: Problem nodes = " << problem->size() << std::endl;
+    if (o >= 5) {
+        BackwardsAnalysis analysis;
+        analysis.process(*problem);
+    }
+    if (o >= 6) {
+        DagOptimizeCommutAssoc sharing;
+        sharing.process(*problem);
+    }
     if (o >= 4) {
         DagOptim optimizer(*problem);
         if (options->alterARRACS) {

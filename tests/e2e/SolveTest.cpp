@@ -1,0 +1,366 @@
+// Runs of the executable that solve problems, checked line by line and by
+// evaluating the control values found.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "E2eExpect.h"
+#include "ParvelRunner.h"
+#include "SolutionChecker.h"
+
+namespace {
+
+using e2e::endsWithStatistics;
+using e2e::indexOf;
+using e2e::solve;
+using e2e::solveText;
+
+TEST(DefaultRun, PrintsEveryStageInOrderAndWritesTheControls)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = run.outLines();
+    const std::vector<std::string> opening = {
+        "Reading PARVEL Program in File in.pv",
+        "Initializing scanner",
+        "CREATING conj",
+        "conjSketch PARVELS conj",
+        "End of File",
+        "PROCESSING PARVEL conj",
+        "conj_find = MINI",
+        "conj_check = MINI",
+        "Random seeds = 1",
+    };
+    ASSERT_GE(lines.size(), opening.size() + 10);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + opening.size()), opening);
+    // The loop's closing lines, then the statistics block.
+    const size_t end = lines.size() - 8;
+    const std::string got = " *GOT THE CORRECT ANSWER IN ";
+    const std::string& gotLine = lines[end - 2];
+    ASSERT_EQ(gotLine.rfind(got, 0), 0u) << gotLine;
+    EXPECT_EQ(gotLine.substr(gotLine.size() - 12), " iterations.");
+    EXPECT_TRUE(e2e::isDecimal(gotLine.substr(got.size(), gotLine.size() - 12 - got.size()))) << gotLine;
+    EXPECT_EQ(lines[end - 1].rfind(" *FIND TIME ", 0), 0u) << lines[end - 1];
+    EXPECT_TRUE(endsWithStatistics(lines));
+    EXPECT_EQ(box.read("out.txt"), "pick\t1\n");
+    EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
+}
+
+TEST(DefaultRun, WithoutAnOutputFileWritesTheControlsNowhere)
+{
+    ParvelSandbox box;
+    box.write("in.pv", problemText("bit_choice.pv"));
+    ParvelRun run = box.run({"in.pv"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(indexOf(run.outLines(), "PROCESSING PARVEL conj"), -1);
+}
+
+TEST(DefaultRun, AnInputWithoutParvelsSolvesNothing)
+{
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, "// nothing to solve: only a function\nFilter F { f(bit a, !bit o) { o = a; } }\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("PROCESSING PARVEL"), std::string::npos);
+    EXPECT_TRUE(box.exists("out.txt"));
+    EXPECT_EQ(box.read("out.txt"), "");
+    EXPECT_TRUE(endsWithStatistics(run.outLines()));
+}
+
+// Every shipped kind of problem has one answer; it is found and it agrees
+// with the spec on every input.
+struct Answer {
+    const char* problem;
+    const char* controls;
+};
+
+class SolvedProblem : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(SolvedProblem, FindsTheOnlyCorrectControls)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, GetParam().problem);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(endsWithStatistics(run.outLines()));
+    EXPECT_EQ(box.read("out.txt"), GetParam().controls);
+    EXPECT_TRUE(controlsAreCorrect(problemText(GetParam().problem), box.read("out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, SolvedProblem,
+    ::testing::Values(Answer{"bit_choice.pv", "pick\t1\n"},
+                      // With inputs of two bits any limit from 4 to 7 would
+                      // do; only the widened inputs leave 6.
+                      Answer{"threshold.pv", "limit_0\t-1\nlimit_1\t1\nlimit_2\t1\n"},
+                      Answer{"operators.pv", "op_0\t-1\nop_1\t1\n"},
+                      Answer{"helper_call.pv", "k_0\t1\nk_1\t1\n"},
+                      // The Parvel's (b, a) are the spec's (a, b), so its
+                      // b - a is the spec's a - b.
+                      Answer{"swapped_names.pv", "second\t-1\n"},
+                      // The surplus input named a is not the spec's a.
+                      Answer{"surplus_input.pv", "useFirst\t1\n"},
+                      Answer{"two_parvels.pv", "pick\t1\nc_0\t-1\nc_1\t1\n"}),
+    [](const ::testing::TestParamInfo<Answer>& info) {
+        std::string name = info.param.problem;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(SolvedProblem, SeveralParvelsGoToOneOutputFileInFileOrder)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "two_parvels.pv");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    const int first = indexOf(lines, "PROCESSING PARVEL conj");
+    const int second = indexOf(lines, "PROCESSING PARVEL plusTwo");
+    ASSERT_NE(first, -1);
+    EXPECT_GT(second, first);
+}
+
+TEST(UnsolvedProblem, NoCandidateWritesTheBadControlsAndEndsWithOne)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "unsolvable.pv");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    const int failed = indexOf(lines, "******** FAILED ********");
+    const int bad = indexOf(lines, "** Outputing bad controls");
+    ASSERT_NE(failed, -1) << run.out;
+    EXPECT_GT(bad, failed);
+    const std::string controls = box.read("out.txt");
+    EXPECT_TRUE(controls == "same\t1\n" || controls == "same\t-1\n") << controls;
+    EXPECT_TRUE(endsWithStatistics(lines));
+}
+
+TEST(UnsolvedProblem, TheIterationLimitEndsTheLoopAsAFailure)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "threshold.pv", {"-terminateafter", "1"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    const int bail = indexOf(lines, " * bailing out due to iter limit");
+    ASSERT_NE(bail, -1) << run.out;
+    EXPECT_GT(indexOf(lines, "** Outputing bad controls"), bail);
+    EXPECT_EQ(splitLines(box.read("out.txt")).size(), 3u);
+}
+
+TEST(UnsolvedProblem, AFailingParvelEndsTheWalkAfterTheSolvedOnesControls)
+{
+    ParvelSandbox box;
+    const std::string text = problemText("bit_choice.pv") + problemText("unsolvable.pv");
+    ParvelRun run = solveText(box, text);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::vector<std::string> output = splitLines(box.read("out.txt"));
+    ASSERT_EQ(output.size(), 2u);
+    EXPECT_EQ(output[0], "pick\t1");
+    EXPECT_EQ(output[1].rfind("same\t", 0), 0u);
+    EXPECT_TRUE(controlsAreCorrect(text, box.read("out.txt"), {}, 1));
+}
+
+TEST(Checkpoint, ARestoredRunReplaysTheFileAndFinishesTheSolve)
+{
+    ParvelSandbox box;
+    ParvelRun first = solve(box, "threshold.pv", {"-checkpoint", "ck"});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    ASSERT_TRUE(box.exists("ck_small"));
+    const std::vector<std::string> records = splitLines(box.read("ck_small"));
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0][0], 'f');
+    EXPECT_EQ(records[1][0], 'c');
+    for (const std::string& record : records)
+        EXPECT_TRUE(record[0] == 'r' || e2e::isDecimal(record.substr(1))) << record;
+
+    ParvelRun second = solve(box, "threshold.pv", {"-restore", "ck"});
+    ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_NE(indexOf(second.outLines(), "restoring from ck_small"), -1);
+    EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("out.txt")));
+}
+
+// Each optimisation level runs its own passes and still finds the answer.
+class OptimisationLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(OptimisationLevel, SolvesEveryProblemWithoutCalls)
+{
+    for (const char* problem : {"bit_choice.pv", "threshold.pv", "operators.pv", "swapped_names.pv", "surplus_input.pv"}) {
+        ParvelSandbox box;
+        ParvelRun run = solve(box, problem, {"-olevel", std::to_string(GetParam())});
+        ASSERT_EQ(run.exitCode, 0) << problem << "\n" << run.out << run.err;
+        EXPECT_TRUE(controlsAreCorrect(problemText(problem), box.read("out.txt"))) << problem;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, OptimisationLevel, ::testing::Values(-1, 0, 1, 2, 3, 4, 5, 6, 7),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param < 0 ? "minus" + std::to_string(-info.param) : std::to_string(info.param);
+                         });
+
+TEST(OptimisationLevel, CallsAreInlinedFromLevelThree)
+{
+    for (int level : {3, 4, 5, 6, 7}) {
+        ParvelSandbox box;
+        ParvelRun run = solve(box, "helper_call.pv", {"-olevel", std::to_string(level)});
+        ASSERT_EQ(run.exitCode, 0) << level << "\n" << run.out << run.err;
+        EXPECT_TRUE(controlsAreCorrect(problemText("helper_call.pv"), box.read("out.txt"))) << level;
+    }
+}
+
+TEST(OptimisationLevel, BelowZeroSimplifiesWhileParsingAsLevelTwoDoes)
+{
+    // Level 1 merges the two equal ANDs, level 2 also folds the OR of a
+    // node with itself; no pass runs on the miter below level 3.
+    const std::string text = "Filter F {\n"
+                             "  spec(bit a, bit b, !bit o) { o = (a & b) | (a & b); }\n"
+                             "  sketch PARVELS spec(bit a, bit b, !bit o) { o = <h> ? (a & b) : (a | b); }\n"
+                             "}\n";
+    auto dot = [&](const std::string& level) {
+        ParvelSandbox box;
+        ParvelRun run = solveText(box, text, {"-olevel", level, "-showDAG"});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(box.read("out.txt"), "h\t1\n");
+        const size_t begin = run.out.find("digraph G{");
+        return run.out.substr(begin, run.out.find("\n}\n", begin) - begin);
+    };
+    const std::string negative = dot("-1");
+    EXPECT_EQ(negative, dot("2"));
+    EXPECT_EQ(negative, dot("-7"));
+    EXPECT_NE(negative, dot("1"));
+    EXPECT_NE(dot("1"), dot("0"));
+}
+
+// Every pair of back-end kinds for the finder and the checker.
+class BackEndPair : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(BackEndPair, FindsTheControls)
+{
+    const std::string synth = std::get<0>(GetParam());
+    const std::string verif = std::get<1>(GetParam());
+    for (const char* problem : {"bit_choice.pv", "operators.pv"}) {
+        ParvelSandbox box;
+        ParvelRun run = solve(box, problem, {"-synth", synth, "-verif", verif});
+        ASSERT_EQ(run.exitCode, 0) << problem << "\n" << run.out << run.err;
+        const std::vector<std::string> lines = run.outLines();
+        EXPECT_EQ(lines[0], " synth = |" + synth + "|");
+        EXPECT_EQ(lines[1], " verif = |" + verif + "|");
+        EXPECT_TRUE(controlsAreCorrect(problemText(problem), box.read("out.txt"))) << problem;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BackEndPair,
+                         ::testing::Combine(::testing::Values("MINI", "ZCHAFF", "ABC", "ABCLIGHT"),
+                                            ::testing::Values("MINI", "ZCHAFF", "ABC", "ABCLIGHT")),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
+
+// The driver's own lines appear from their verbosity on.
+class Verbosity : public ::testing::TestWithParam<int> {};
+
+TEST_P(Verbosity, PrintsTheDriversLinesAboveTheirThresholds)
+{
+    const int v = GetParam();
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv", {"-verbosity", std::to_string(v)});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    auto has = [&](const std::string& prefix) {
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(has("* Final Problem size: Problem nodes = "), v > 0);
+    EXPECT_EQ(has(" optimization level = 5"), v > 1);
+    EXPECT_EQ(has("* before  EVERYTHING: SPEC nodes = "), v > 2);
+    EXPECT_EQ(indexOf(lines, " INBITS = 5") != -1, v > 2);
+    EXPECT_EQ(indexOf(lines, " CBITS  = 5") != -1, v > 2);
+    EXPECT_EQ(indexOf(lines, " input_ints = 0 \t input_bits = 2") != -1, v > 2);
+    EXPECT_EQ(has("after Creating Miter: Problem nodes = "), v > 2);
+    EXPECT_EQ(indexOf(lines, " Inlining amount = 10") != -1, v > 3);
+    EXPECT_EQ(indexOf(lines, " Inlining functions in the parvel.") != -1, v > 3);
+    EXPECT_EQ(indexOf(lines, " Inlining functions in the spec.") != -1, v > 3);
+    EXPECT_EQ(has("* after OPTIM: Problem nodes = "), v > 3);
+    EXPECT_EQ(indexOf(lines, " Printing Diagnostics ") != -1, v > 4);
+    EXPECT_TRUE(endsWithStatistics(lines));
+    EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Verbosity, ::testing::Values(0, 1, 2, 3, 4, 5));
+
+TEST(Options, AlterArracsPrintsOnlyWhenTheSecondSimplificationRuns)
+{
+    ParvelSandbox box;
+    ParvelRun low = solve(box, "operators.pv", {"-olevel", "2", "-alterARRACS"});
+    ASSERT_EQ(low.exitCode, 0) << low.out << low.err;
+    EXPECT_EQ(indexOf(low.outLines(), " alterARRACS"), -1);
+    ParvelRun high = solve(box, "two_parvels.pv", {"-olevel", "4", "-alterARRACS"});
+    ASSERT_EQ(high.exitCode, 0) << high.out << high.err;
+    int printed = 0;
+    for (const std::string& line : high.outLines())
+        printed += line == " alterARRACS";
+    EXPECT_EQ(printed, 2);
+    EXPECT_TRUE(controlsAreCorrect(problemText("two_parvels.pv"), box.read("out.txt")));
+}
+
+TEST(Options, SeedDiagnosticsAndDotTextAreShown)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv", {"-seed", "7", "-printDiagnostics", "-showDAG"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    const int diagnostics = indexOf(lines, " Printing Diagnostics ");
+    const int seed = indexOf(lines, "SOLVER RAND SEED = 7");
+    ASSERT_NE(diagnostics, -1);
+    EXPECT_GT(seed, diagnostics);
+    EXPECT_LT(indexOf(lines, "digraph G{"), diagnostics);
+    EXPECT_NE(indexOf(lines, "# FIND DIAGNOSTICS"), -1);
+    EXPECT_NE(indexOf(lines, "# CHECK DIAGNOSTICS"), -1);
+}
+
+TEST(Options, ModelTextOfTheLastParvelGoesToBenchUcl)
+{
+    // Parvels without controls, since the model text cannot hold controls,
+    // at a level that keeps the miter's assertions as built.
+    const std::string text = "Filter F {\n"
+                             "  conj(bit a, bit b, !bit o) { o = a & b; }\n"
+                             "  conjAgain PARVELS conj(bit a, bit b, !bit o) { o = b & a; }\n"
+                             "  disj(bit p, bit q, !bit o) { o = p | q; }\n"
+                             "  disjAgain PARVELS disj(bit p, bit q, !bit o) { o = !((!p) & (!q)); }\n"
+                             "}\n";
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, text, {"-olevel", "2", "-outputEuclid"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    int announced = 0;
+    for (const std::string& line : run.outLines())
+        announced += line == "BEFORE OUTPUTING STATE";
+    EXPECT_EQ(announced, 2);
+    ASSERT_TRUE(box.exists("bench.ucl"));
+    const std::string model = box.read("bench.ucl");
+    EXPECT_NE(model.find("PROBLEM_p__S"), std::string::npos) << model;
+    EXPECT_EQ(model.find("PROBLEM_a__S"), std::string::npos) << model;
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+TEST(Options, ModelTextOfAProblemWithControlsIsRefused)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv", {"-outputEuclid"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("There should  be no controls left !!"), std::string::npos) << run.err;
+    EXPECT_FALSE(e2e::hasStatistics(run.out));
+}
+
+TEST(Options, TheTwoQbfFormIsWrittenThroughTheAbcChecker)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv", {"-output2QBF"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(indexOf(run.outLines(), " OUTPUTING 2QBF problem to file conj_2qbf.blif"), -1);
+    EXPECT_TRUE(box.exists("conj_2qbf.blif"));
+    EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
+}
+
+}  // namespace
