@@ -1,0 +1,234 @@
+// Runs of the executable that fail: every path of the driver's failure
+// table, the command-line errors and the back-end errors, with their
+// reports, output files and exit codes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "E2eExpect.h"
+#include "ParvelRunner.h"
+#include "SolutionChecker.h"
+
+namespace {
+
+using e2e::endsWithStatistics;
+using e2e::hasStatistics;
+using e2e::indexOf;
+using e2e::solve;
+using e2e::solveText;
+
+const std::string kNoContext(26, ' ');      // the report's context line before any position comment
+const std::string kWalkContext = kNoContext + " ";  // and while the Parvels are walked
+
+// The report of a BasicError of kind "Error" with the context line.
+std::vector<std::string> report(const std::string& message, const std::string& context)
+{
+    return {"Error: " + message, context};
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<std::string> kParseFailed = {"There was an error parsing the input", "Exiting compiler"};
+const std::vector<std::string> kSolveFailed = {"There was an error solving the problem. ", "Exiting compiler"};
+
+TEST(InputErrors, AnInputFileThatCannotBeOpenedIsAnError)
+{
+    ParvelSandbox box;
+    ParvelRun run = box.run({"missing.pv", "out.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.outLines(), std::vector<std::string>{"Reading PARVEL Program in File missing.pv"});
+    EXPECT_EQ(run.errLines(), concat(report("Cannot open input file missing.pv", kNoContext), kParseFailed));
+    EXPECT_FALSE(box.exists("out.txt"));
+}
+
+TEST(InputErrors, AnUnknownWordBeforeTheInputLeavesTheInputFileAlone)
+{
+    // The word is taken as the input path and in.pv as the output file; the
+    // missing input ends the run before in.pv could be truncated.
+    ParvelSandbox box;
+    box.write("in.pv", problemText("bit_choice.pv"));
+    ParvelRun run = box.run({"-foo", "in.pv"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errLines()[0], "Error: Cannot open input file -foo");
+    EXPECT_EQ(box.read("in.pv"), problemText("bit_choice.pv"));
+}
+
+TEST(InputErrors, ASyntaxErrorEndsTheRunWithoutStatistics)
+{
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, "// sum: of three\nFilter F { f(int a, !int o) { o = a + a + a; } }\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errLines(), concat(report("syntax error, unexpected '+', expecting '?' or ';'",
+                                            kNoContext + "// sum: of three"),
+                                     kParseFailed));
+    EXPECT_FALSE(hasStatistics(run.out));
+    EXPECT_FALSE(box.exists("out.txt"));
+}
+
+TEST(InputErrors, AFatalScannerErrorEndsTheRunWithTwo)
+{
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, "Filter F {" + std::string(8192, ' ') + "}\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errLines(), std::vector<std::string>{"token too large, exceeds YYLMAX"});
+    EXPECT_FALSE(hasStatistics(run.out));
+}
+
+TEST(ProblemErrors, AMissingSpecEndsTheWalkWithOne)
+{
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, "Filter F { sketch PARVELS nowhere(bit a, !bit o) { o = <h>; } }\n");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    const int processing = indexOf(lines, "PROCESSING PARVEL nowhere");
+    ASSERT_NE(processing, -1);
+    EXPECT_EQ(lines[processing + 1],
+              "There is no function named nowhere make sure it is not a parvel. Parvels can't be specs. ");
+    EXPECT_TRUE(endsWithStatistics(lines));
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+// Parameter lists of a spec and its Parvel that do not fit.
+class MismatchedParameters : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MismatchedParameters, EndTheRunWithOneWithoutStatistics)
+{
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, std::string("Filter F {\n  spec(bit a, bit b, !bit o) { o = a & b; }\n") +
+                                       GetParam() + "\n}\n");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(run.errLines(),
+              concat(report("The number of inputs in the spec and parvel must match", kWalkContext), kSolveFailed));
+    EXPECT_FALSE(hasStatistics(run.out));
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, MismatchedParameters,
+                         ::testing::Values("  fewerInputs PARVELS spec(bit a, !bit o) { o = a & <h>; }",
+                                           "  moreOutputs PARVELS spec(bit a, bit b, !bit o, !bit p) "
+                                           "{ o = a & b; p = <h>; }"));
+
+TEST(ProblemErrors, ASecondParvelOfTheSameSpecMeetsItsMiter)
+{
+    ParvelSandbox box;
+    const std::string text = problemText("bit_choice.pv") +
+                             "Filter Again { again PARVELS conj(bit a, bit b, !bit o) { o = <h> & (a & b); } }\n";
+    ParvelRun run = solveText(box, text);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.errLines(),
+              concat(report("The number of inputs in the spec and parvel must match", kWalkContext), kSolveFailed));
+    EXPECT_EQ(box.read("out.txt"), "pick\t1\n");
+}
+
+TEST(OutputErrors, AnOutputFileThatCannotBeOpenedIsAnError)
+{
+    ParvelSandbox box;
+    box.write("in.pv", problemText("bit_choice.pv"));
+    ParvelRun run = box.run({"in.pv", "no/such/dir/out.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errLines(), concat(report("Cannot open output file no/such/dir/out.txt", kWalkContext), kSolveFailed));
+    EXPECT_EQ(indexOf(run.outLines(), "PROCESSING PARVEL conj"), -1);
+}
+
+TEST(OutputErrors, AnOutputFileThatCannotBeWrittenIsAnError)
+{
+    ParvelSandbox box;
+    box.write("in.pv", problemText("bit_choice.pv"));
+    ParvelRun run = box.run({"in.pv", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errLines(), concat(report("Cannot write output file /dev/full", kWalkContext), kSolveFailed));
+    EXPECT_FALSE(hasStatistics(run.out));
+}
+
+TEST(OutputErrors, TheTwoQbfFormWithoutAnAbcCheckerIsRefused)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv", {"-output2QBF", "-verif", "MINI"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(run.errLines(),
+              concat(report("-output2QBF needs an ABC checker; a later -verif names another kind", kWalkContext),
+                     kSolveFailed));
+    EXPECT_FALSE(box.exists("conj_2qbf.blif"));
+}
+
+TEST(SolvingErrors, ABasicErrorWhileSolvingEndsWithThreeAndNoControls)
+{
+    // For every input the exclusive or differs from both formulas: the
+    // finder's first copy holds an assertion that is false outright.
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, "Filter F {\n  xor(bit a, bit b, !bit o) { o = a ^ b; }\n"
+                                   "  sketch PARVELS xor(bit a, bit b, !bit o) { o = <h> ? (a & b) : (a | b); }\n}\n");
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[lines.size() - 9], "ERROR: xor");
+    EXPECT_TRUE(endsWithStatistics(lines));
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+TEST(SolvingErrors, AnUndeterminedBackEndEndsWithItsCodePlusTwo)
+{
+    // ABC's SAT check stops at its conflict limit.
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "operators.pv", {"-synth", "ABCLIGHT", "-verif", "ABCLIGHT", "-timeout", "1"});
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(indexOf(run.outLines(), "ERROR product: 0  UNDETERMINED"), -1) << run.out;
+    EXPECT_TRUE(endsWithStatistics(run.outLines()));
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+TEST(SolvingErrors, OnlyAbcBackEndsGetTheTimeout)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv", {"-synth", "ABC", "-timeout", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    int limits = 0;
+    for (const std::string& line : run.outLines())
+        limits += line == " set timeout to 100";
+    EXPECT_EQ(limits, 1);
+    EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
+}
+
+TEST(SolvingErrors, AMissingCheckpointFileToRestoreIsAnErrorWhileSolving)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "bit_choice.pv", {"-restore", "none"});
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    const int restoring = indexOf(lines, "restoring from none_conj");
+    ASSERT_NE(restoring, -1) << run.out;
+    EXPECT_EQ(lines[restoring + 1], "ERROR: conj");
+    EXPECT_EQ(run.errLines(), report("Cannot open checkpoint file none_conj", kWalkContext));
+}
+
+// A command line without an input file or without an option's value.
+struct CommandLine {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+class CommandLineError : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(CommandLineError, IsAnUnusualTerminationWithZeroPhaseTimes)
+{
+    ParvelSandbox box;
+    ParvelRun run = box.run(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.errLines(), concat(report(GetParam().message, kNoContext), {"Unusual Termination."}));
+    EXPECT_TRUE(endsWithStatistics(run.outLines(), true)) << run.out;
+    EXPECT_EQ(run.outLines().size(), 8u) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLineError,
+                         ::testing::Values(CommandLine{{}, "No input file specified"},
+                                           CommandLine{{"in.pv", "out.txt", "-showDAG"}, "No input file specified"},
+                                           CommandLine{{"in.pv", "-olevel"}, "-olevel needs an extra parameter"},
+                                           CommandLine{{"-restore"}, "-restore needs an extra parameter"}));
+
+}  // namespace
