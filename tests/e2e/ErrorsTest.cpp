@@ -126,25 +126,29 @@ TEST(ProblemErrors, ASecondParvelOfTheSameSpecMeetsItsMiter)
     EXPECT_EQ(box.read("out.txt"), "pick\t1\n");
 }
 
-TEST(OutputErrors, AnOutputFileThatCannotBeOpenedIsAnError)
-{
-    ParvelSandbox box;
-    box.write("in.pv", problemText("bit_choice.pv"));
-    ParvelRun run = box.run({"in.pv", "no/such/dir/out.txt"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errLines(), concat(report("Cannot open output file no/such/dir/out.txt", kWalkContext), kSolveFailed));
-    EXPECT_EQ(indexOf(run.outLines(), "PROCESSING PARVEL conj"), -1);
-}
+// Output files that cannot be opened or written: the control values would
+// be lost.
+struct OutputFile {
+    const char* path;
+    const char* message;
+};
 
-TEST(OutputErrors, AnOutputFileThatCannotBeWrittenIsAnError)
+class OutputFileError : public ::testing::TestWithParam<OutputFile> {};
+
+TEST_P(OutputFileError, EndsTheRunWithOne)
 {
     ParvelSandbox box;
     box.write("in.pv", problemText("bit_choice.pv"));
-    ParvelRun run = box.run({"in.pv", "/dev/full"});
+    ParvelRun run = box.run({"in.pv", GetParam().path});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errLines(), concat(report("Cannot write output file /dev/full", kWalkContext), kSolveFailed));
+    EXPECT_EQ(run.errLines(), concat(report(GetParam().message, kWalkContext), kSolveFailed));
     EXPECT_FALSE(hasStatistics(run.out));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutputFileError,
+                         ::testing::Values(OutputFile{"no/such/dir/out.txt",
+                                                      "Cannot open output file no/such/dir/out.txt"},
+                                           OutputFile{"/dev/full", "Cannot write output file /dev/full"}));
 
 TEST(OutputErrors, TheTwoQbfFormWithoutAnAbcCheckerIsRefused)
 {
@@ -169,6 +173,16 @@ TEST(SolvingErrors, ABasicErrorWhileSolvingEndsWithThreeAndNoControls)
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[lines.size() - 9], "ERROR: xor");
     EXPECT_TRUE(endsWithStatistics(lines));
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+TEST(SolvingErrors, ControlsWiderThanTwelveBitsCannotBeEncoded)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "operators.pv", {"-overrideCtrls", "13"});
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_EQ(run.errLines()[0], "Error: This is out of range");
+    EXPECT_NE(indexOf(run.outLines(), "ERROR: product"), -1) << run.out;
     EXPECT_EQ(box.read("out.txt"), "");
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -108,6 +111,28 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = info.param.problem;
         return name.substr(0, name.find('.'));
     });
+
+TEST(SolvedProblem, EveryShippedExampleIsSolvedAndNamedInTheReadme)
+{
+    const std::filesystem::path root(PARVEL_SOURCE_DIR);
+    std::ifstream readmeFile(root / "README.md");
+    const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
+    int examples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "examples")) {
+        if (entry.path().extension() != ".pv")
+            continue;
+        ++examples;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ParvelSandbox box;
+        ParvelRun run = solveText(box, text);
+        ASSERT_EQ(run.exitCode, 0) << entry.path() << "\n" << run.out << run.err;
+        EXPECT_TRUE(controlsAreCorrect(text, box.read("out.txt"))) << entry.path();
+        EXPECT_NE(readme.find("`examples/" + entry.path().filename().string() + "`"), std::string::npos)
+            << entry.path();
+    }
+    EXPECT_GE(examples, 4);
+}
 
 TEST(SolvedProblem, SeveralParvelsGoToOneOutputFileInFileOrder)
 {
