@@ -39,7 +39,7 @@ void renameByPosition(BooleanDAG& parvel, const BooleanDAG& spec, const std::vec
                       const std::vector<bool_node*>& parvelNodes, std::vector<std::string>& parked)
 {
     for (size_t i = 0; i < specNodes.size(); ++i) {
-        parked.push_back(unusedName(specNodes[i]->name, spec, parvel));
+        parked.push_back(unusedName("#" + specNodes[i]->name, spec, parvel));
         parvel.change_node_name(parvelNodes[i]->name, parked.back());
     }
 }

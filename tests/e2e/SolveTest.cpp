@@ -146,6 +146,24 @@ TEST(SolvedProblem, SeveralParvelsGoToOneOutputFileInFileOrder)
     EXPECT_GT(second, first);
 }
 
+TEST(SolvedProblem, UninterpretedCallsAgreeOnEqualArgumentsInBothModes)
+{
+    for (std::vector<std::string> options : {std::vector<std::string>{}, std::vector<std::string>{"-ufunSymmetry"}}) {
+        ParvelSandbox box;
+        ParvelRun run = solve(box, "uninterpreted.pv", options);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(box.read("out.txt"), "h\t1\n");
+    }
+}
+
+TEST(SolvedProblem, MergingCallsKeepsTheAnswer)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "helper_call.pv", {"-mergeFunctions"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(controlsAreCorrect(problemText("helper_call.pv"), box.read("out.txt")));
+}
+
 TEST(UnsolvedProblem, NoCandidateWritesTheBadControlsAndEndsWithOne)
 {
     ParvelSandbox box;
