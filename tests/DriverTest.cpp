@@ -47,34 +47,47 @@ protected:
     }
 };
 
-TEST_F(BuildProblem, APermutationOfTheSpecsNamesIsRenamedByPosition)
+// A spec and a Parvel whose input names collide, and the input names of
+// their miter; the miter holds on every input only when the Parvel's inputs
+// took the spec's names position by position.
+struct Renaming {
+    const char* name;
+    const char* text;
+    std::set<std::string> inputs;
+};
+
+class RenameByPosition : public BuildProblem, public ::testing::WithParamInterface<Renaming> {};
+
+TEST_P(RenameByPosition, GivesTheMiterTheSpecsInputsAndFreshOnes)
 {
-    BooleanDAG& problem = miter("Filter F {\n"
-                                "  spec(bit a, bit b, bit c, !bit o, !bit p) { o = a & !b; p = c; }\n"
-                                "  sketch PARVELS spec(bit c, bit a, bit b, !bit p, !bit o) { p = c & !a; o = b; }\n"
-                                "}\n");
-    EXPECT_EQ(inputNames(problem), (std::set<std::string>{"a", "b", "c"}));
+    BooleanDAG& problem = miter(GetParam().text);
+    EXPECT_EQ(inputNames(problem), GetParam().inputs);
     EXPECT_TRUE(holdsEverywhere(problem));
 }
 
-TEST_F(BuildProblem, ASurplusInputNamedLikeASpecInputGetsAFreshName)
-{
-    BooleanDAG& problem = miter("Filter F {\n"
-                                "  spec(bit a, !bit o) { o = !a; }\n"
-                                "  sketch PARVELS spec(bit x, bit a, !bit o) { o = !x; }\n"
-                                "}\n");
-    EXPECT_EQ(inputNames(problem), (std::set<std::string>{"a", "a_1"}));
-    EXPECT_TRUE(holdsEverywhere(problem));
-}
-
-TEST_F(BuildProblem, AFreshNameAvoidsTheNamesOfBothDags)
-{
-    BooleanDAG& problem = miter("Filter F {\n"
-                                "  spec(bit a, bit a_1, !bit o) { o = a & a_1; }\n"
-                                "  sketch PARVELS spec(bit a_1, bit a_2, bit a, !bit o) { o = a_1 & a_2; }\n"
-                                "}\n");
-    EXPECT_EQ(inputNames(problem), (std::set<std::string>{"a", "a_1", "a_2"}));
-    EXPECT_TRUE(holdsEverywhere(problem));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenameByPosition,
+    ::testing::Values(
+        Renaming{"Permutation",
+                 "Filter F {\n"
+                 "  spec(bit a, bit b, bit c, !bit o, !bit p) { o = a & !b; p = c; }\n"
+                 "  sketch PARVELS spec(bit c, bit a, bit b, !bit p, !bit o) { p = c & !a; o = b; }\n"
+                 "}\n",
+                 {"a", "b", "c"}},
+        // A surplus input named like a spec input is a further input.
+        Renaming{"SurplusInput",
+                 "Filter F {\n"
+                 "  spec(bit a, !bit o) { o = !a; }\n"
+                 "  sketch PARVELS spec(bit x, bit a, !bit o) { o = !x; }\n"
+                 "}\n",
+                 {"a", "a_1"}},
+        // Its fresh name avoids the names of both DAGs.
+        Renaming{"FreshNameInUse",
+                 "Filter F {\n"
+                 "  spec(bit a, bit a_1, !bit o) { o = a & a_1; }\n"
+                 "  sketch PARVELS spec(bit a_1, bit a_2, bit a, !bit o) { o = a_1 & a_2; }\n"
+                 "}\n",
+                 {"a", "a_1", "a_2"}}),
+    [](const ::testing::TestParamInfo<Renaming>& info) { return std::string(info.param.name); });
 
 }  // namespace
