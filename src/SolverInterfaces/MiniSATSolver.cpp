@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "BasicError.h"
-#include "GateClauses.h"
 
 using Minisat::lbool;
 
@@ -28,7 +27,7 @@ uint32_t variableOf(int lit)
 }  // namespace
 
 MiniSATSolver::MiniSATSolver(const std::string& name_, SolverMode mode)
-    : SATSolver(name_, mode), engine(std::make_unique<Engine>())
+    : ClauseSATSolver(name_, mode), engine(std::make_unique<Engine>())
 {
 }
 
@@ -42,6 +41,11 @@ void MiniSATSolver::checkLiteral(int lit) const
         msg << "literal " << lit << " names no variable of the solver";
         throw BasicError(msg.str(), "Error");
     }
+}
+
+void MiniSATSolver::addGateClause(int* lits, int n)
+{
+    addIntClause(lits, n);
 }
 
 void MiniSATSolver::addIntClause(const int* lits, int n)
@@ -59,50 +63,6 @@ void MiniSATSolver::addIntClause(const int* lits, int n)
 }
 
 void MiniSATSolver::labelVariables(const std::string&, int, int) {}
-
-void MiniSATSolver::defineMux(int x, int s, int a, int b)
-{
-    muxClauses([this](int* c, int n) { addIntClause(c, n); }, x, s, a, b);
-}
-
-void MiniSATSolver::defineXor(int x, int a, int b)
-{
-    xorClauses([this](int* c, int n) { addIntClause(c, n); }, x, a, b);
-}
-
-void MiniSATSolver::defineOr(int x, int a, int b)
-{
-    orClauses([this](int* c, int n) { addIntClause(c, n); }, x, a, b);
-}
-
-void MiniSATSolver::defineBigOr(int* lits, int n)
-{
-    bigOrClauses([this](int* c, int k) { addIntClause(c, k); }, lits, n);
-}
-
-void MiniSATSolver::defineAnd(int x, int a, int b)
-{
-    andClauses([this](int* c, int n) { addIntClause(c, n); }, x, a, b);
-}
-
-void MiniSATSolver::defineCopy(int x, int a)
-{
-    copyClauses([this](int* c, int n) { addIntClause(c, n); }, x, a);
-}
-
-void MiniSATSolver::assertEqual(int a, int b)
-{
-    if (negateAssertions) {
-        const int y = freshVariable();
-        defineXor(y, a, b);
-        deferred.push_back(y);
-        return;
-    }
-    int c1[] = {-a, b};
-    int c2[] = {a, -b};
-    addIntClause(c1, 2);
-    addIntClause(c2, 2);
-}
 
 void MiniSATSolver::fixLiteral(int lit)
 {

@@ -3,9 +3,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "SATSolver.h"
+#include "ClauseSATSolver.h"
 
 // The back end over MiniSat's core solver. Gates become the clause sets of
 // GateClauses.h, fixed literals unit clauses; in CHECK mode the negated
@@ -13,19 +12,12 @@
 // for the life of the solver object: reset only drops the collected
 // literals, discardProblem starts a new solver. The solver's variable 0 is
 // reserved, so system variables are solver variables and start at 1.
-class MiniSATSolver : public SATSolver {
+class MiniSATSolver : public ClauseSATSolver {
 public:
     MiniSATSolver(const std::string& name, SolverMode mode);
     ~MiniSATSolver() override;
 
     void labelVariables(const std::string& name, int first, int count) override;
-    void defineMux(int x, int s, int a, int b) override;
-    void defineXor(int x, int a, int b) override;
-    void defineOr(int x, int a, int b) override;
-    void defineBigOr(int* lits, int n) override;
-    void defineAnd(int x, int a, int b) override;
-    void defineCopy(int x, int a) override;
-    void assertEqual(int a, int b) override;
     void fixLiteral(int lit) override;
     void assertLiteral(int lit) override;
     // 1 true, -1 false, 0 unassigned or no such variable in the last model.
@@ -53,9 +45,9 @@ private:
     // its macros stay in one translation unit.
     struct Engine;
 
+    void addGateClause(int* lits, int n) override;
     void checkLiteral(int lit) const;
 
-    std::vector<int> deferred;
     std::unique_ptr<Engine> engine;
 };
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <iostream>
+#include <vector>
 
-#include "GateClauses.h"
 #include "ZchaffManager.h"
 
 namespace {
@@ -16,11 +16,16 @@ uint32_t variableOf(int lit)
 }  // namespace
 
 ZchaffSATSolver::ZchaffSATSolver(const std::string& name_, SolverMode mode)
-    : SATSolver(name_, mode), manager(std::make_unique<ZchaffManager>())
+    : ClauseSATSolver(name_, mode), manager(std::make_unique<ZchaffManager>())
 {
 }
 
 ZchaffSATSolver::~ZchaffSATSolver() = default;
+
+void ZchaffSATSolver::addGateClause(int* lits, int n)
+{
+    echoAndAddClause(lits, n);
+}
 
 void ZchaffSATSolver::echoAndAddClause(int* lits, int n)
 {
@@ -46,50 +51,6 @@ void ZchaffSATSolver::labelVariables(const std::string& rangeName, int first, in
     for (int i = 0; i < count; ++i)
         std::cout << first + i << ' ';
     std::cout << std::endl;
-}
-
-void ZchaffSATSolver::defineMux(int x, int s, int a, int b)
-{
-    muxClauses([this](int* c, int n) { echoAndAddClause(c, n); }, x, s, a, b);
-}
-
-void ZchaffSATSolver::defineXor(int x, int a, int b)
-{
-    xorClauses([this](int* c, int n) { echoAndAddClause(c, n); }, x, a, b);
-}
-
-void ZchaffSATSolver::defineOr(int x, int a, int b)
-{
-    orClauses([this](int* c, int n) { echoAndAddClause(c, n); }, x, a, b);
-}
-
-void ZchaffSATSolver::defineBigOr(int* lits, int n)
-{
-    bigOrClauses([this](int* c, int k) { echoAndAddClause(c, k); }, lits, n);
-}
-
-void ZchaffSATSolver::defineAnd(int x, int a, int b)
-{
-    andClauses([this](int* c, int n) { echoAndAddClause(c, n); }, x, a, b);
-}
-
-void ZchaffSATSolver::defineCopy(int x, int a)
-{
-    copyClauses([this](int* c, int n) { echoAndAddClause(c, n); }, x, a);
-}
-
-void ZchaffSATSolver::assertEqual(int a, int b)
-{
-    if (negateAssertions) {
-        const int y = freshVariable();
-        defineXor(y, a, b);
-        deferred.push_back(y);
-        return;
-    }
-    int c1[] = {-a, b};
-    int c2[] = {a, -b};
-    echoAndAddClause(c1, 2);
-    echoAndAddClause(c2, 2);
 }
 
 void ZchaffSATSolver::fixLiteral(int lit)

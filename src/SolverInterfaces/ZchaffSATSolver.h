@@ -3,9 +3,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "SATSolver.h"
+#include "ClauseSATSolver.h"
 
 class ZchaffManager;
 
@@ -15,19 +14,12 @@ class ZchaffManager;
 // DIMACS-like form, and the manager's full outcome (time-out, memory-out,
 // abort) reaches the caller. In CHECK mode the negated assertions are
 // collected and added as one clause by solve.
-class ZchaffSATSolver : public SATSolver {
+class ZchaffSATSolver : public ClauseSATSolver {
 public:
     ZchaffSATSolver(const std::string& name, SolverMode mode);
     ~ZchaffSATSolver() override;
 
     void labelVariables(const std::string& name, int first, int count) override;
-    void defineMux(int x, int s, int a, int b) override;
-    void defineXor(int x, int a, int b) override;
-    void defineOr(int x, int a, int b) override;
-    void defineBigOr(int* lits, int n) override;
-    void defineAnd(int x, int a, int b) override;
-    void defineCopy(int x, int a) override;
-    void assertEqual(int a, int b) override;
     void fixLiteral(int lit) override;
     void assertLiteral(int lit) override;
     // 1 true, 0 false, -1 unassigned.
@@ -54,7 +46,8 @@ public:
     const ZchaffManager& getManager() const { return *manager; }
 
 private:
-    std::vector<int> deferred;
+    void addGateClause(int* lits, int n) override;
+
     std::unique_ptr<ZchaffManager> manager;
 };
 
