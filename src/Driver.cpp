@@ -225,8 +225,11 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
             const std::string file = options->restorePath + "_" + name;
             std::cout << "restoring from " << file << std::endl;
             std::ifstream in(file);
+            // A file that is not there replays as an empty one: the run
+            // starts from random inputs, as after an emptied checkpoint.
             if (!in.is_open())
-                throw BasicError("Cannot open checkpoint file " + file, "Error");
+                std::cerr << "Warning: cannot open the checkpoint file " << file
+                          << "; solving from random inputs" << std::endl;
             ok = solver.restoreAndSolve(in);
         }
     } catch (SolverException* e) {

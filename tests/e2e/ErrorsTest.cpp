@@ -209,16 +209,14 @@ TEST(SolvingErrors, OnlyAbcBackEndsGetTheTimeout)
     EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
 }
 
-TEST(SolvingErrors, AMissingCheckpointFileToRestoreIsAnErrorWhileSolving)
+TEST(SolvingErrors, AMissingCheckpointFileToRestoreWarnsAndSolvesAfresh)
 {
     ParvelSandbox box;
     ParvelRun run = solve(box, "bit_choice.pv", {"-restore", "none"});
-    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
-    const std::vector<std::string> lines = run.outLines();
-    const int restoring = indexOf(lines, "restoring from none_conj");
-    ASSERT_NE(restoring, -1) << run.out;
-    EXPECT_EQ(lines[restoring + 1], "ERROR: conj");
-    EXPECT_EQ(run.errLines(), report("Cannot open checkpoint file none_conj", kWalkContext));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(indexOf(run.outLines(), "restoring from none_conj"), -1) << run.out;
+    EXPECT_NE(run.err.find("cannot open the checkpoint file none_conj"), std::string::npos) << run.err;
+    EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
 }
 
 // A command line without an input file or without an option's value.
