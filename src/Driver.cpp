@@ -139,7 +139,10 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
         inliner.process(*spec);
     }
     {
+        // The miter joins inputs by name: a fresh input of the spec must not
+        // take the name of one of the Parvel's nodes.
         DagElimUFUN elimination;
+        elimination.reserveNames(*parvel);
         elimination.process(*spec);
         if (options->ufunSymmetry)
             elimination.enableUfunSymmetry();

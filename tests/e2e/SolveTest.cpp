@@ -156,6 +156,17 @@ TEST(SolvedProblem, UninterpretedCallsAgreeOnEqualArgumentsInBothModes)
     }
 }
 
+TEST(UnsolvedProblem, AFreshInputOfTheSpecNeverTakesTheNameOfAParvelInput)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "fresh_name_clash.pv");
+    // Kept apart, the inputs leave no control value that agrees with the
+    // spec: the run must not end as solved.
+    EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+    for (const std::string& line : run.outLines())
+        EXPECT_EQ(line.find(" *GOT THE CORRECT ANSWER"), std::string::npos) << run.out;
+}
+
 TEST(SolvedProblem, MergingCallsKeepsTheAnswer)
 {
     ParvelSandbox box;
