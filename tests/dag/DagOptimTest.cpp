@@ -8,6 +8,7 @@
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
 #include "DagOptim.h"
+#include "OptimTestEnv.h"
 
 namespace {
 
@@ -128,46 +129,19 @@ TEST_F(DagOptimTest, ConstantHelpers)
     five->type = bool_node::CONST;
 }
 
-// Builds the node and keeps it the way the DAG creator does: a node that
-// stands for itself is attached and registered, any other is freed.
-bool_node* keep(DagOptim& opt, bool_node* node)
-{
-    bool_node* result = opt.simplifyNode(node);
-    if (result == node) {
-        node->attach_to_parents();
-        opt.register_node(node);
-    } else {
-        node->unlink_from_parents();
-        delete node;
-    }
-    return result;
-}
-
-template <class Node>
-Node* make(bool_node* mother, bool_node* father)
-{
-    Node* node = new Node();
-    node->mother = mother;
-    node->father = father;
-    return node;
-}
-
 // PLUS(3, PLUS(x, 4)) makes a new PLUS(7, x); when an equal sum exists
 // already, the new one is the newest fresh node and is freed again.
-TEST_F(DagOptimTest, RewriteAnsweredByAnEarlierNodeIsDropped)
+TEST(DagOptimFrameworkTest, RewriteAnsweredByAnEarlierNodeIsDropped)
 {
-    bool_node* x = dag.add_input(4, "x");
-    DagOptim opt(dag);
-    bool_node* sevenPlusX = keep(opt, make<PLUS_node>(opt.cachedConst(7), x));
-    bool_node* inner = keep(opt, make<PLUS_node>(x, opt.cachedConst(4)));
-    CONST_node* three = opt.cachedConst(3);
-    size_t before = opt.fresh_nodes.size();
-    EXPECT_EQ(keep(opt, make<PLUS_node>(three, inner)), sevenPlusX);
-    EXPECT_EQ(opt.fresh_nodes.size(), before);
-    EXPECT_EQ(opt.lastRewrite, nullptr);
-    EXPECT_EQ(dagfix::childrenOf(x).size(), 2u);
-    dag.add_output(4, sevenPlusX, "o");
-    opt.finishPass(dag);
+    OptimEnv e;
+    bool_node* sevenPlusX = e.op<PLUS_node>(e.k(7), e.x);
+    bool_node* inner = e.op<PLUS_node>(e.x, e.k(4));
+    CONST_node* three = e.k(3);
+    size_t before = e.opt->fresh_nodes.size();
+    EXPECT_EQ(e.op<PLUS_node>(three, inner), sevenPlusX);
+    EXPECT_EQ(e.opt->fresh_nodes.size(), before);
+    EXPECT_EQ(e.opt->lastRewrite, nullptr);
+    EXPECT_EQ(dagfix::childrenOf(e.x).size(), 2u);
 }
 
 }  // namespace

@@ -8,6 +8,21 @@
 #include "BooleanDAG.h"
 #include "DagOptim.h"
 
+// Keeps a new node the way the DAG creator does once the simplifier has
+// answered it: a node that stands for itself is attached and registered,
+// any other is freed. Returns the answer.
+inline bool_node* keepOrFree(DagOptim& opt, bool_node* node, bool_node* answer)
+{
+    if (answer == node) {
+        node->attach_to_parents();
+        opt.register_node(node);
+    } else {
+        node->unlink_from_parents();
+        delete node;
+    }
+    return answer;
+}
+
 // A small DAG with inputs and a simplifier over it, for tests of single
 // rewrites. Nodes are built the way the DAG creator builds them: each one is
 // simplified before it is kept, and a node answered by another is freed.
@@ -51,18 +66,7 @@ struct OptimEnv {
 
     // The node that stands for a new node: simplified, and kept when it
     // stands for itself.
-    bool_node* keep(bool_node* node)
-    {
-        bool_node* result = opt->simplifyNode(node);
-        if (result == node) {
-            node->attach_to_parents();
-            opt->register_node(node);
-        } else {
-            node->unlink_from_parents();
-            delete node;
-        }
-        return result;
-    }
+    bool_node* keep(bool_node* node) { return keepOrFree(*opt, node, opt->simplifyNode(node)); }
 
     // A new node, not simplified yet: the argument of keep.
     template <class Node>
