@@ -356,4 +356,27 @@ TEST(DagOptimRewriteTest, MissingOperandsLeaveTheNodeUnchanged)
     EXPECT_EQ(e.opt->decideEQ(nullptr, 0, true), 0);
 }
 
+// A pass that replaces a choice restamps the selection, whose cached value
+// set is then computed again.
+TEST(DagOptimRewriteTest, ReplacedChoiceInvalidatesTheCachedValueSet)
+{
+    reset_node_uids();
+    BooleanDAG dag;
+    bool_node* b = dag.add_input(-1, "b");
+    CONST_node* two = dagfix::addConst(dag, 2);
+    CONST_node* three = dagfix::addConst(dag, 3);
+    bool_node* five = dag.make_node(two, three, bool_node::PLUS);
+    ARRACC_node* s = dagfix::addArracc(dag, b, {three, five});
+    bool_node* o = dag.add_output(-1, dag.make_node(s, two, bool_node::GT), "o");
+    dag.add_output(2, s, "s");
+
+    DagOptim opt(dag);
+    EXPECT_EQ(opt.decideGT(s, 2, false), 0);
+    int revision = s->revision;
+    opt.process(dag);
+    EXPECT_NE(s->revision, revision);
+    EXPECT_EQ(describe(o->mother), "1");
+    dag.delete_all_nodes();
+}
+
 }  // namespace
