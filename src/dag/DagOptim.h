@@ -34,7 +34,9 @@ class DagOptim : public NodeVisitor, public virtual NodeStore {
 public:
     bool alterARRACS = false;          // the extra two-way selection rewrites into AND and OR
     DagCSE cse;
-    bool_node* lastRewrite = nullptr;  // a new node that became the result without being visited
+    // The newest node a rewrite made to stand for the visited node; when an
+    // equal earlier node answers it, simplifyNode frees it again.
+    bool_node* lastRewrite = nullptr;
     std::map<int, ValueSet> valueSets;  // by node uid
     std::map<int, CONST_node*> constantCache;
     std::map<std::string, UFUN_node*> callSignatures;  // the first call of each signature

@@ -379,4 +379,17 @@ TEST(DagOptimRewriteTest, ReplacedChoiceInvalidatesTheCachedValueSet)
     dag.delete_all_nodes();
 }
 
+// A selection without choices always yields 0, and a selection among it
+// and 5 may yield either: its cached set must keep the 0.
+TEST(DagOptimRewriteTest, SelectionWithoutChoicesYieldsZero)
+{
+    E e;
+    bool_node* none = e.keep(E::rawSelect(e.x, {}));
+    bool_node* either = e.keep(E::rawSelect(e.b, {none, e.k(5)}));
+    EXPECT_EQ(e.opt->decideEQ(none, 0, true), 1);
+    EXPECT_EQ(e.opt->decideEQ(either, 5, true), 0);
+    EXPECT_EQ(e.opt->decideEQ(either, 0, true), 0);
+    EXPECT_EQ(e.opt->decideGE(either, 0, false), 1);
+}
+
 }  // namespace
