@@ -1,76 +1,103 @@
 #include "DagInterpreter.h"
 
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 
 #include "Int32Arith.h"
 
 namespace {
 
+const size_t kNowhere = size_t(-1);
+
+// The node's position in the evaluated DAG, or kNowhere. DAGs whose ids are
+// their positions (every DAG after a pass) need no table.
+size_t positionOf(const DagEvaluation& evaluation, const bool_node* node)
+{
+    if (evaluation.positions.empty()) {
+        size_t id = size_t(node->id);
+        return node->id >= 0 && id < evaluation.nodes.size() && evaluation.nodes[id] == node ? id : kNowhere;
+    }
+    auto it = evaluation.positions.find(node);
+    return it == evaluation.positions.end() ? kNowhere : it->second;
+}
+
 class Evaluator {
 public:
     Evaluator(const BooleanDAG& dag, const std::map<std::string, int>& inputs,
               const std::map<std::string, int>& controls, const UfunCallback& ufun, DagEvaluation& result)
-        : inputs_(inputs), controls_(controls), ufun_(ufun), values_(result.values)
+        : inputs_(inputs), controls_(controls), ufun_(ufun), result_(result), state_(dag.nodes.size(), UNSEEN)
     {
-        for (const bool_node* node : dag.nodes)
-            if (node != nullptr)
-                members_.insert(node);
+        result.nodes.assign(dag.nodes.begin(), dag.nodes.end());
+        result.values.assign(dag.nodes.size(), 0);
+        bool ids_are_positions = true;
+        for (size_t i = 0; i < dag.nodes.size(); ++i)
+            if (dag.nodes[i] != nullptr && size_t(dag.nodes[i]->id) != i)
+                ids_are_positions = false;
+        if (!ids_are_positions)
+            for (size_t i = 0; i < dag.nodes.size(); ++i)
+                if (dag.nodes[i] != nullptr)
+                    result.positions.emplace(dag.nodes[i], i);
     }
 
-    // Evaluates the node after all its ancestors (explicit stack: DAGs can
-    // be far deeper than the call stack).
-    void evaluate(const bool_node* root)
+    // Evaluates the node at the position after all its ancestors (explicit
+    // stack: DAGs can be far deeper than the call stack).
+    void evaluate(size_t root)
     {
-        std::vector<std::pair<const bool_node*, bool>> stack{{root, false}};
+        std::vector<std::pair<size_t, bool>>& stack = stack_;
+        stack.assign(1, {root, false});
         while (!stack.empty()) {
-            auto [node, expanded] = stack.back();
-            if (values_.count(node)) {
+            auto [at, expanded] = stack.back();
+            const bool_node* node = result_.nodes[at];
+            if (state_[at] == DONE) {
                 stack.pop_back();
                 continue;
             }
             if (expanded) {
-                values_[node] = compute(node);
+                result_.values[at] = compute(node);
+                state_[at] = DONE;
                 stack.pop_back();
                 continue;
             }
             stack.back().second = true;
-            started_.insert(node);
-            for (const bool_node* parent : parents(node)) {
-                if (!members_.count(parent))
+            state_[at] = STARTED;
+            forEachParent(node, [&](const bool_node* parent) {
+                size_t parent_at = positionOf(result_, parent);
+                if (parent_at == kNowhere)
                     fail(node, "has a parent outside the DAG: " + parent->get_name());
-                if (values_.count(parent))
-                    continue;
-                if (started_.count(parent))
+                if (state_[parent_at] == STARTED)
                     fail(node, "is on a cycle");
-                stack.push_back({parent, false});
-            }
+                if (state_[parent_at] == UNSEEN)
+                    stack.push_back({parent_at, false});
+            });
         }
     }
 
 private:
+    enum State : char { UNSEEN, STARTED, DONE };
+
     [[noreturn]] static void fail(const bool_node* node, const std::string& problem)
     {
         throw DagInterpreterError(node->get_name() + " " + problem);
     }
 
-    static std::vector<const bool_node*> parents(const bool_node* node)
+    template <class Visit>
+    static void forEachParent(const bool_node* node, Visit visit)
     {
-        std::vector<const bool_node*> result;
         if (node->mother != nullptr)
-            result.push_back(node->mother);
+            visit(node->mother);
         if (node->father != nullptr)
-            result.push_back(node->father);
+            visit(node->father);
         if (node->type == bool_node::ARITH_NODE)
             for (const bool_node* parent : static_cast<const arith_node*>(node)->extra_parents)
                 if (parent != nullptr)
-                    result.push_back(parent);
-        return result;
+                    visit(parent);
     }
 
     // An absent operand counts as 1 (TRUE).
-    int operand(const bool_node* parent) const { return parent == nullptr ? 1 : values_.at(parent); }
+    int operand(const bool_node* parent) const
+    {
+        return parent == nullptr ? 1 : result_.values[positionOf(result_, parent)];
+    }
 
     int bit(const bool_node* node, const bool_node* parent) const
     {
@@ -170,19 +197,19 @@ private:
     const std::map<std::string, int>& inputs_;
     const std::map<std::string, int>& controls_;
     const UfunCallback& ufun_;
-    std::unordered_map<const bool_node*, int>& values_;
-    std::unordered_set<const bool_node*> members_;
-    std::unordered_set<const bool_node*> started_;
+    DagEvaluation& result_;
+    std::vector<State> state_;
+    std::vector<std::pair<size_t, bool>> stack_;  // positions to evaluate, expanded or not
 };
 
 }  // namespace
 
 int DagEvaluation::value_of(const bool_node* node) const
 {
-    auto it = values.find(node);
-    if (it == values.end())
+    size_t at = positionOf(*this, node);
+    if (at == kNowhere)
         throw DagInterpreterError("no value for " + node->get_name());
-    return it->second;
+    return values[at];
 }
 
 int DagEvaluation::output(const std::string& name) const
@@ -198,13 +225,15 @@ DagEvaluation evaluateDag(const BooleanDAG& dag, const std::map<std::string, int
 {
     DagEvaluation result;
     Evaluator evaluator(dag, inputs, controls, ufun, result);
-    for (const bool_node* node : dag.nodes) {
+    for (size_t i = 0; i < dag.nodes.size(); ++i) {
+        const bool_node* node = dag.nodes[i];
         if (node == nullptr)
             continue;
-        evaluator.evaluate(node);
+        evaluator.evaluate(i);
+        int value = result.value_of(node);
         if (node->type == bool_node::DST)
-            result.outputs[node->name] = result.values.at(node);
-        else if (node->type == bool_node::ASSERT && result.values.at(node) != 1)
+            result.outputs[node->name] = value;
+        else if (node->type == bool_node::ASSERT && value != 1)
             result.failed_assertions.push_back(static_cast<const ASSERT_node*>(node));
     }
     return result;

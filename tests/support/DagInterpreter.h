@@ -34,13 +34,19 @@ public:
 using UfunCallback = std::function<int(const std::string& function, const std::vector<int>& args)>;
 
 struct DagEvaluation {
-    std::unordered_map<const bool_node*, int> values;  // every node of the DAG
-    std::map<std::string, int> outputs;                // DST name -> value
+    std::map<std::string, int> outputs;                 // DST name -> value
     std::vector<const ASSERT_node*> failed_assertions;  // in vector order
 
     bool assertions_hold() const { return failed_assertions.empty(); }
+    // The value of a node of the evaluated DAG.
     int value_of(const bool_node* node) const;
     int output(const std::string& name) const;
+
+    // The DAG's nodes when it was evaluated and their values, by position.
+    std::vector<const bool_node*> nodes;
+    std::vector<int> values;
+    // Positions by node, for DAGs whose ids are not their positions.
+    std::unordered_map<const bool_node*, size_t> positions;
 };
 
 // inputs and controls map the names of SRC and CTRL nodes to their values;
