@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sstream>
 
 #include "EncoderHarness.h"
 
@@ -102,6 +103,36 @@ TEST_F(EncoderArithTest, ComparisonsAreTheOrOfTheMatchingPairs)
     EXPECT_EQ(enc.value(gt), Tvalue(8));
     // x >= x: the terms -x, FALSE and x fold to TRUE without a gate.
     EXPECT_EQ(enc.value(ge), Tvalue(T));
+}
+
+// 136 of the 16 * 16 pairs of two 4-bit values have x <= y: more terms than
+// the scratch array first holds, so it grows and keeps every term in order.
+TEST_F(EncoderArithTest, AComparisonOfManyPairsGrowsTheScratchArray)
+{
+    bool_node* x = input("x", 4);
+    bool_node* y = input("y", 4);
+    bool_node* le = op(bool_node::LE, x, y);
+    encodeFirst();
+    std::ostringstream ands;
+    std::ostringstream bigOr;
+    for (const auto& [xv, xg] : enc.value(x).pairs)
+        for (const auto& [yv, yg] : enc.value(y).pairs)
+            if (xv <= yv)
+                ands << " " << xg << " " << yg << ";";
+    bigOr << "defineBigOr " << enc.value(le).literal(0);
+    std::ostringstream got;
+    const Lines allAnds = rec.logOf("defineAnd");
+    ASSERT_GE(allAnds.size(), 136u);
+    for (auto it = allAnds.end() - 136; it != allAnds.end(); ++it) {
+        std::istringstream line(*it);
+        std::string op;
+        int out, a, b;
+        line >> op >> out >> a >> b;
+        got << " " << a << " " << b << ";";
+        bigOr << " " << out;
+    }
+    EXPECT_EQ(got.str(), ands.str());
+    EXPECT_EQ(rec.logOf("defineBigOr"), Lines{bigOr.str()});
 }
 
 // x + f where x takes the 4096 values of 12 bits and f the values

@@ -87,6 +87,25 @@ TEST_F(EncoderSelectTest, AnIndexOutsideIntegerChoicesSelectsZero)
     EXPECT_EQ(enc.value(noIndex), sparse({{7, T}}));  // a missing index is 1
 }
 
+// Index 0 selects 5; the 127 other values of a 7-bit index leave the one
+// choice and select 0: more ways to one value than the scratch array first
+// holds.
+TEST_F(EncoderSelectTest, ManyWaysToOneValueGrowTheScratchArray)
+{
+    bool_node* i = input("i", 7);
+    bool_node* s = dagfix::addArracc(dag, i, {dagfix::addConst(dag, 5)});
+    encodeFirst();
+    const Tvalue& index = enc.value(i);
+    ASSERT_EQ(index.pairs.size(), 128u);
+    const Tvalue& result = enc.value(s);
+    ASSERT_EQ(result.pairs.size(), 2u);
+    std::string bigOr = "defineBigOr " + std::to_string(result.pairs[0].second);
+    for (int v = 1; v < 128; ++v)
+        bigOr += " " + std::to_string(index.pairs[size_t(v)].second);
+    EXPECT_EQ(rec.logOf("defineBigOr"), Lines{bigOr});
+    EXPECT_EQ(result, sparse({{0, result.pairs[0].second}, {5, index.pairs[0].second}}));
+}
+
 TEST_F(EncoderSelectTest, BitChoicesNeedAnIndex)
 {
     dagfix::addArracc(dag, nullptr, {input("c0"), input("c1")});
