@@ -41,11 +41,12 @@ int inputWidth(int type)
     return type == 0 ? 2 : -1;
 }
 
-// A new node of that width must fit the DAG's bit counter, or every later
-// bit position would be wrong.
+// A new node of that width (below 0: one bit) must fit the DAG's bit
+// counter, or every later bit position would be wrong.
 void requireBitsFor(const std::string& name, int width, int counter)
 {
-    if (width > 0 && !creator().target_dag->contains_name(name) && counter > INT_MAX - width)
+    int bits = width < 0 ? 1 : width;
+    if (!creator().target_dag->contains_name(name) && counter > INT_MAX - bits)
         raiseParseError("This is out of range");
 }
 
@@ -128,6 +129,7 @@ void declareArrayInput(const std::string& name)
 
 void declareArrayOutput(const std::string& name)
 {
+    requireBitsFor(name, -1, creator().target_dag->output_bits);
     creator().add_output(-1, name);
 }
 
@@ -187,6 +189,7 @@ std::string identifierTerm(const std::string& identifier)
 
 std::string bitHole(const std::string& name)
 {
+    requireBitsFor(name, -1, creator().target_dag->control_bits);
     creator().add_control(-1, name);
     if (creator().is_aliased(name))
         raiseParseError("THIS SHOULD NEVER HAPPEN !!!!!!!!!!!!!!!!");

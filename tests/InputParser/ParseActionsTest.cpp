@@ -235,6 +235,7 @@ TEST_F(ActionsTest, HoleWidthsOutOfRange)
     for (std::string hole : {"<h 0>", "<h false>", "<h 0 *>"})
         EXPECT_EQ(buildError("!int o", "o = " + hole + ";"), "Error: This is out of range") << hole;
     EXPECT_EQ(buildError("!int o, !int p", "o = <h 2147483647 *>; p = <k 1>;"), "Error: This is out of range");
+    EXPECT_EQ(buildError("!int o, !bit p", "o = <h 2147483647 *>; p = <k>;"), "Error: This is out of range");
     for (std::string bits : {"0", "-2"}) {
         useOptions({"-olevel", "0", "-overrideCtrls", bits});
         EXPECT_EQ(buildError("!int o", "o = <h 4>;"), "Error: This is out of range") << bits;
@@ -246,6 +247,9 @@ TEST_F(ActionsTest, OutputWidthsTheCounterCannotHold)
     INBITS = INT_MAX;
     EXPECT_EQ(buildError("!int o, !int p", ""), "Error: This is out of range");
     EXPECT_EQ(buildError("bit a", "OUTPUT_1 = a; OUTPUT_2 = a;"), "Error: This is out of range");
+    // A one-bit output after them needs a bit the counter cannot hold either.
+    EXPECT_EQ(buildError("!int o, !bit p", ""), "Error: This is out of range");
+    EXPECT_EQ(buildError("!int o, !bit [2] p q", ""), "Error: This is out of range");
     build("bit a", "OUTPUT_1 = a; OUTPUT_1 = a;");
     EXPECT_EQ(dag().output_bits, INT_MAX);
 }
