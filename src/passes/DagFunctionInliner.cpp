@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 #include <typeinfo>
 
 #include "BasicError.h"
@@ -49,6 +50,30 @@ void requireImages(const bool_node* node, const BooleanDAG& body, const std::vec
                                  parent->get_name() + ", which has no value in the inlined copy",
                              "Error");
     }
+}
+
+// Whether a call in the DAG leads, directly or through the bodies of the
+// table, to a call of the DAG itself.
+bool callsItself(const BooleanDAG& dag, const FunctionMap& functions)
+{
+    std::vector<const BooleanDAG*> bodies{&dag};
+    std::set<const BooleanDAG*> seen{&dag};
+    while (!bodies.empty()) {
+        const BooleanDAG* body = bodies.back();
+        bodies.pop_back();
+        for (const bool_node* node : body->nodes) {
+            if (node == nullptr || !isCall(node))
+                continue;
+            auto callee = functions.find(static_cast<const UFUN_node*>(node)->function_name);
+            if (callee == functions.end())
+                continue;
+            if (callee->second == &dag)
+                return true;
+            if (seen.insert(callee->second).second)
+                bodies.push_back(callee->second);
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -106,11 +131,10 @@ void DagFunctionInliner::process(BooleanDAG& target)
 
 void DagFunctionInliner::inlineRound(BooleanDAG& target)
 {
-    // A function of the table may call itself, directly or through others:
-    // its calls are inlined from a copy taken before it is first rewritten.
-    bool inTable = std::any_of(functionMap->begin(), functionMap->end(),
-                               [this](const FunctionMap::value_type& entry) { return entry.second == &dag; });
-    if (inTable && !ownBody)
+    // A function that calls itself, directly or through others, is inlined
+    // from a copy taken before the first pass rewrites it. Only such a
+    // function is copied: the copy's nodes take uids.
+    if (lastCallCount == -1 && !ownBody && callsItself(dag, *functionMap))
         ownBody.reset(dag.deep_copy());
     resetForDag(target);
     newControls.clear();

@@ -250,6 +250,31 @@ TEST_F(DagFunctionInlinerTest, SelfRecursionUnfoldsFromTheBodyAsItWas)
     }
 }
 
+// A function of the table that never calls itself is rewritten without a
+// copy of it being made: inlining it takes the same uids as inlining the
+// same caller outside the table.
+TEST_F(DagFunctionInlinerTest, FunctionThatNeverCallsItselfIsNotCopied)
+{
+    definePlusOne("f");
+    int uidsTaken[2];
+    for (int inTable = 0; inTable < 2; ++inTable) {
+        BooleanDAG caller;
+        bool_node* a = caller.add_input(2, "a");
+        bool_node* g = caller.add_input(-1, "g");
+        caller.add_output(5, addUfun(caller, "f", 2, g, {a}), "r");
+        if (inTable == 1)
+            functions["main"] = &caller;
+        const int uidBefore = gNextNodeUid;
+        testing::internal::CaptureStdout();
+        DagFunctionInliner(caller, functions, 10, false).process(caller);
+        testing::internal::GetCapturedStdout();
+        uidsTaken[inTable] = gNextNodeUid - uidBefore;
+        functions.erase("main");
+        caller.delete_all_nodes();
+    }
+    EXPECT_EQ(uidsTaken[1], uidsTaken[0]);
+}
+
 // A spec that an earlier Parvel turned into its miter has no outputs left.
 TEST_F(DagFunctionInlinerTest, FunctionWithoutOutputsIsReportedByName)
 {
