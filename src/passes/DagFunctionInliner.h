@@ -18,8 +18,9 @@ class BooleanDAG;
 // every call it meets; calls inside the inlined bodies wait for the next
 // pass. Passes repeat while the last one inlined something, the DAG is
 // small enough and fewer than maxRounds have run. With mergeFunctions each
-// pass ends by merging calls with exclusive guards into one call. The calls
-// left at the end become assertions (DagFunctionToAssertion).
+// pass ends by merging calls with exclusive guards, each read only where its
+// guard holds, into one call. The calls left at the end become assertions
+// (DagFunctionToAssertion).
 //
 // Use: DagFunctionInliner(dag, gFunctionDags, inlineamnt, mergeFunctions)
 // and then process(dag) on the same DAG. Callee DAGs are only read.
@@ -87,7 +88,8 @@ private:
     // The value set of the node, as the comparison analysis computes it.
     const ValueSet& valueSetOf(bool_node* node, int constant);
     // Whether the call at position q may be merged into the call at p
-    // without changing what the DAG means.
+    // without changing what the DAG means, as far as the guards tell; that
+    // each call is read only under its guard is checked apart.
     bool mayMerge(int p, int q);
     bool guardsExclusive(bool_node* a, bool_node* b);
 

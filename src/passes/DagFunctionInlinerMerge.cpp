@@ -7,10 +7,13 @@
 #include <iostream>
 #include <set>
 #include <typeinfo>
+#include <unordered_map>
 
+#include "BackwardsAnalysis.h"
 #include "BasicError.h"
 #include "BooleanDAG.h"
 #include "DagFunctionInliner.h"
+#include "Int32Arith.h"
 
 namespace {
 
@@ -56,6 +59,134 @@ std::vector<bool_node*> flatten(bool_node* node, NodeType type)
         }
     }
     return leaves;
+}
+
+// Every node of the tree of AND nodes at `node`: the node itself, its AND
+// operands and their operands down to the leaves. Each holds where the node
+// holds.
+std::vector<bool_node*> conjuncts(bool_node* node)
+{
+    std::vector<bool_node*> all;
+    if (node == nullptr)
+        return all;
+    std::vector<bool_node*> stack{node};
+    std::set<bool_node*> seen{node};
+    while (!stack.empty()) {
+        bool_node* current = stack.back();
+        stack.pop_back();
+        all.push_back(current);
+        if (current->type != bool_node::AND)
+            continue;
+        for (bool_node* operand : {current->mother, current->father})
+            if (operand != nullptr && seen.insert(operand).second)
+                stack.push_back(operand);
+    }
+    return all;
+}
+
+// The fact that x has the value v, stated about x's mother for a NOT node.
+BackwardsFact valueFact(bool_node* x, int value)
+{
+    return x->type == bool_node::NOT ? BackwardsFact{x->mother, int32arith::sub(1, value)} : BackwardsFact{x, value};
+}
+
+// For each call at the given positions, whether its value can matter only
+// where its guard holds: on every path from the call to an output, an
+// assertion or another call (whose arguments its inlined assertions read
+// wherever it is made), each conjunct of the guard is decided by a gate that
+// ignores the path when the conjunct is false (an AND with it, an OR with its
+// negation, a selection on it). The facts are those of the backwards
+// analysis, restricted to the guards' conjuncts; ids must equal positions.
+std::vector<bool> readOnlyUnderGuard(const BooleanDAG& dag, const std::vector<int>& positions)
+{
+    std::set<const bool_node*> decided;
+    for (int p : positions)
+        for (bool_node* conjunct : conjuncts(dag.nodes[p]->mother))
+            decided.insert(valueFact(conjunct, 1).node);
+
+    std::unordered_map<const bool_node*, BackwardsFacts> facts;
+    BackwardsFacts everywhere;
+    everywhere.state = 2;
+    auto pass = [&facts, &decided](BackwardsFacts& from, bool_node* operand, const BackwardsFact* datum) {
+        if (operand == nullptr)
+            return;
+        bool keep = datum != nullptr && datum->node != nullptr && decided.count(datum->node) != 0;
+        if (keep)
+            from.push(*datum);
+        facts[operand].meet(from);
+        if (keep)
+            from.pop();
+    };
+    for (int i = dag.size() - 1; i >= 0; --i) {
+        bool_node* node = dag.nodes[i];
+        BackwardsFacts& own = facts[node];
+        if (node->type == bool_node::DST || node->type == bool_node::ASSERT) {
+            pass(everywhere, node->mother, nullptr);
+        } else if (node->type == bool_node::AND || node->type == bool_node::OR) {
+            int mattering = node->type == bool_node::AND ? 1 : 0;
+            if (node->mother != nullptr && node->father != nullptr) {
+                BackwardsFact ofMother = valueFact(node->mother, mattering);
+                BackwardsFact ofFather = valueFact(node->father, mattering);
+                pass(own, node->father, &ofMother);
+                pass(own, node->mother, &ofFather);
+            } else {
+                pass(own, node->mother, nullptr);
+                pass(own, node->father, nullptr);
+            }
+        } else if (node->type == bool_node::ARITH_NODE) {
+            arith_node* arith = static_cast<arith_node*>(node);
+            const std::vector<bool_node*>& parents = arith->extra_parents;
+            if (arith->subtype == arith_node::UFUN) {
+                pass(everywhere, node->mother, nullptr);
+                for (bool_node* argument : parents)
+                    pass(everywhere, argument, nullptr);
+            } else if (arith->subtype == arith_node::ARRACC && node->mother != nullptr) {
+                pass(own, node->mother, nullptr);
+                for (size_t c = 0; c < parents.size(); ++c) {
+                    BackwardsFact chosen = valueFact(node->mother, int(c));
+                    pass(own, parents[c], &chosen);
+                }
+            } else if (arith->subtype == arith_node::ARRASS && node->mother != nullptr && parents.size() == 2) {
+                BackwardsFact matched = valueFact(node->mother, static_cast<ARRASS_node*>(node)->match_value);
+                pass(own, node->mother, nullptr);
+                pass(own, parents[0], nullptr);
+                pass(own, parents[1], &matched);
+            } else {
+                pass(own, node->mother, nullptr);
+                for (bool_node* parent : parents)
+                    pass(own, parent, nullptr);
+            }
+        } else {
+            pass(own, node->mother, nullptr);
+            pass(own, node->father, nullptr);
+        }
+    }
+
+    std::vector<bool> result;
+    for (int p : positions) {
+        const BackwardsFacts& context = facts[dag.nodes[p]];
+        // A guard holds where the context makes it true, or makes both
+        // operands of its AND hold.
+        bool holds = true;
+        std::vector<bool_node*> stack{dag.nodes[p]->mother};
+        while (holds && !stack.empty() && context.state != 0) {
+            bool_node* guard = stack.back();
+            stack.pop_back();
+            if (guard == nullptr || valueFact(guard, 1).node == nullptr) {
+                holds = false;
+                break;
+            }
+            if (context.facts.count(valueFact(guard, 1)) != 0)
+                continue;
+            holds = guard->type == bool_node::AND && guard->mother != nullptr && guard->father != nullptr;
+            if (holds) {
+                stack.push_back(guard->father);
+                stack.push_back(guard->mother);
+            }
+        }
+        result.push_back(holds);
+    }
+    return result;
 }
 
 }  // namespace
@@ -121,6 +252,9 @@ void DagFunctionInliner::mergeCallSites()
         arguments.push_back(call->extra_parents);
         functions.push_back(call->function_name);
     }
+    // A merged call gives each call's users the other call's value where
+    // the other's guard holds; that is harmless only where they ignore it.
+    const std::vector<bool> underGuard = readOnlyUnderGuard(dag, position);
     std::cout << "  expectedNFuns=" << expectedNFuns << " average dif = " << costSum / std::max(comparisons, 1)
               << std::endl;
 
@@ -139,7 +273,7 @@ void DagFunctionInliner::mergeCallSites()
             int target = r;
             while (target >= 0 && mergedInto.count(target))
                 target = mergedInto[target];
-            if (target < 0 || !mayMerge(position[target], position[q]))
+            if (target < 0 || !underGuard[q] || !underGuard[target] || !mayMerge(position[target], position[q]))
                 continue;
             std::cout << " merging function " << q << "(" << position[q] << ") with function " << r << "("
                       << position[r] << ")" << std::endl;
@@ -180,22 +314,23 @@ bool DagFunctionInliner::mayMerge(int p, int q)
     return true;
 }
 
-// Proven by a complementary pair among the conjuncts, or by the AND of the
-// two guards simplifying to false.
+// Proven by a conjunct that is the constant 0 or by a complementary pair of
+// conjuncts, one of each guard: this covers every case in which the
+// simplifier turns the AND of the two guards into 0, without building that
+// AND (a node built only to be asked would take a uid).
 bool DagFunctionInliner::guardsExclusive(bool_node* a, bool_node* b)
 {
-    for (bool_node* x : flatten(a, bool_node::AND))
-        for (bool_node* y : flatten(b, bool_node::AND))
+    std::vector<bool_node*> ofA = conjuncts(a);
+    std::vector<bool_node*> ofB = conjuncts(b);
+    for (const std::vector<bool_node*>* side : {&ofA, &ofB})
+        for (bool_node* x : *side)
+            if (testConstant(x) && intValue(x) == 0)
+                return true;
+    for (bool_node* x : ofA)
+        for (bool_node* y : ofB)
             if (areComplements(x, y))
                 return true;
-    AND_node* both = new AND_node();
-    both->mother = a;
-    both->father = b;
-    both->accept(*this);
-    bool_node* result = visit_result;
-    bool exclusive = result != both && testConstant(result) && intValue(result) == 0;
-    delete both;
-    return exclusive;
+    return false;
 }
 
 void DagFunctionInliner::mergeCallPair(int p, int q)

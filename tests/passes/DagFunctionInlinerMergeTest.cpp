@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,117 @@ TEST_F(CallMergingTest, CallsThatMayMeetOrDependOnEachOtherStayApart)
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("merging"), std::string::npos) << line;
 }
+
+// Guards that may both hold are told apart without building a node: a merge
+// pass that merges nothing leaves the uid counter as it was.
+TEST_F(CallMergingTest, PassThatMergesNothingBuildsNoNode)
+{
+    bool_node* a = dag.add_input(2, "a");
+    bool_node* b = dag.add_input(2, "b");
+    bool_node* c = dag.add_input(-1, "c");
+    bool_node* d = dag.add_input(-1, "d");
+    dag.add_output(5, addArracc(dag, c, {a, addUfun(dag, "f", 5, c, {a})}), "r");
+    dag.add_output(5, addArracc(dag, d, {b, addUfun(dag, "f", 5, d, {b})}), "s");
+
+    keepOriginal(external);
+    DagFunctionInliner inliner(dag, functions, 10, true);
+    const int uidBefore = gNextNodeUid;
+    testing::internal::CaptureStdout();
+    inliner.mergeCallSites();
+    std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+    expectSameMeaning();
+
+    EXPECT_EQ(gNextNodeUid, uidBefore);
+    EXPECT_EQ(callCount(dag), 2);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), " merged 0 calls");
+}
+
+// Two bit-valued calls f(a) under c and f(b) under NOT c, read through the
+// gates of each case (F1 and F2 stand for the calls): they merge only where
+// every path from each call is cut off by its guard being false.
+struct GuardedReadCase {
+    const char* name;
+    int merged;
+    std::function<std::vector<bool_node*>(BooleanDAG&, bool_node* c, bool_node* notC, bool_node* f1, bool_node* f2)>
+        outputs;
+};
+
+void PrintTo(const GuardedReadCase& read, std::ostream* out)
+{
+    *out << read.name;
+}
+
+class GuardedReadTest : public CallMergingTest, public ::testing::WithParamInterface<GuardedReadCase> {};
+
+TEST_P(GuardedReadTest, CallsMergeOnlyWhereReadUnderTheirGuards)
+{
+    bool_node* a = dag.add_input(-1, "a");
+    bool_node* b = dag.add_input(-1, "b");
+    bool_node* c = dag.add_input(-1, "c");
+    bool_node* notC = dag.make_node(c, nullptr, bool_node::NOT);
+    UFUN_node* f1 = addUfun(dag, "f", 1, c, {a});
+    UFUN_node* f2 = addUfun(dag, "f", 1, notC, {b});
+    std::vector<bool_node*> values = GetParam().outputs(dag, c, notC, f1, f2);
+    for (size_t i = 0; i < values.size(); ++i)
+        dag.add_output(-1, values[i], "o" + std::to_string(i));
+
+    UfunCallback negation = [](const std::string&, const std::vector<int>& args) { return 1 - args[0]; };
+    keepOriginal(negation);
+    testing::internal::CaptureStdout();
+    DagFunctionInliner inliner(dag, functions, 10, true);
+    inliner.mergeCallSites();
+    std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+    expectSameMeaning();
+
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), " merged " + std::to_string(GetParam().merged) + " calls");
+}
+
+bool_node* both(BooleanDAG& d, bool_node* x, bool_node* y)
+{
+    return d.make_node(x, y, bool_node::AND);
+}
+
+bool_node* either(BooleanDAG& d, bool_node* x, bool_node* y)
+{
+    return d.make_node(x, y, bool_node::OR);
+}
+
+const GuardedReadCase kGuardedReads[] = {
+    {"AndWithTheGuard", 1,
+     [](BooleanDAG& d, bool_node* c, bool_node* notC, bool_node* f1, bool_node* f2) {
+         return std::vector<bool_node*>{either(d, both(d, c, f1), both(d, notC, f2))};
+     }},
+    {"OrWithTheNegatedGuard", 1,
+     [](BooleanDAG& d, bool_node* c, bool_node* notC, bool_node* f1, bool_node* f2) {
+         return std::vector<bool_node*>{both(d, either(d, c, f2), either(d, notC, f1))};
+     }},
+    {"SelectionWithInnerGates", 1,
+     [](BooleanDAG& d, bool_node* c, bool_node*, bool_node* f1, bool_node* f2) {
+         bool_node* x = d.find_named_node("a");
+         return std::vector<bool_node*>{addArracc(d, c, {d.make_node(f2, x, bool_node::XOR), both(d, f1, x)})};
+     }},
+    {"BothReadEverywhere", 0,
+     [](BooleanDAG& d, bool_node*, bool_node*, bool_node* f1, bool_node* f2) {
+         return std::vector<bool_node*>{d.make_node(f1, f2, bool_node::XOR)};
+     }},
+    {"OneReadEverywhere", 0,
+     [](BooleanDAG& d, bool_node* c, bool_node*, bool_node* f1, bool_node* f2) {
+         return std::vector<bool_node*>{both(d, c, f1), f2};
+     }},
+    {"ReadUnderTheWrongSide", 0,
+     [](BooleanDAG& d, bool_node* c, bool_node* notC, bool_node* f1, bool_node* f2) {
+         return std::vector<bool_node*>{either(d, both(d, c, f1), both(d, notC, f1)), both(d, notC, f2)};
+     }},
+    {"ReadByAnotherCall", 0,
+     [](BooleanDAG& d, bool_node* c, bool_node* notC, bool_node* f1, bool_node* f2) {
+         return std::vector<bool_node*>{both(d, c, f1), addUfun(d, "g", 1, notC, {f2})};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gates, GuardedReadTest, ::testing::ValuesIn(kGuardedReads),
+                         [](const ::testing::TestParamInfo<GuardedReadCase>& info) { return info.param.name; });
 
 // A weighted argument position makes calls on the constants 3 and 5 cost
 // 10 x 5 x 10 = 500; with expectedNFuns 2 the call is kept apart.

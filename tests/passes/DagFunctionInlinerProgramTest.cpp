@@ -36,6 +36,16 @@ int opaque(const std::string&, const std::vector<int>& args)
     return value;
 }
 
+// The calls merged by all the merge passes, from their " merged " lines.
+int mergedCalls(const std::vector<std::string>& lines)
+{
+    int count = 0;
+    for (const std::string& line : lines)
+        if (line.rfind(" merged ", 0) == 0)
+            count += std::stoi(line.substr(8));
+    return count;
+}
+
 // Parameter: the -olevel of the parse.
 class InlinerProgramTest : public inputfix::InputTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -177,18 +187,22 @@ TEST_P(InlinerProgramTest, NoPassLeavesAssertionsNamingTheCall)
 TEST_P(InlinerProgramTest, MergeFunctionsMergesOnlyExclusiveIndependentCalls)
 {
     load("merge.pv");
-    auto merged = [](const std::vector<std::string>& lines) {
-        int count = 0;
-        for (const std::string& line : lines)
-            if (line.rfind(" merged ", 0) == 0)
-                count += std::stoi(line.substr(8));
-        return count;
-    };
-    EXPECT_EQ(merged(expectInliningKeepsMeaning("useExclusive", 10, true)), 1);
-    EXPECT_EQ(merged(expectInliningKeepsMeaning("useOverlapping", 10, true)), 0);
-    EXPECT_EQ(merged(expectInliningKeepsMeaning("useNested", 10, true)), 0);
-    EXPECT_EQ(merged(expectInliningKeepsMeaning("opaque", 10, true)), 1);
+    EXPECT_EQ(mergedCalls(expectInliningKeepsMeaning("useExclusive", 10, true)), 1);
+    EXPECT_EQ(mergedCalls(expectInliningKeepsMeaning("useOverlapping", 10, true)), 0);
+    EXPECT_EQ(mergedCalls(expectInliningKeepsMeaning("useNested", 10, true)), 0);
+    EXPECT_EQ(mergedCalls(expectInliningKeepsMeaning("opaque", 10, true)), 1);
     EXPECT_EQ(inlinefix::callCount(function("opaque")), 1);
+}
+
+// A merged call gives each call's users the other call's value where the
+// other's guard holds: calls whose value is read where their guard is false
+// stay apart; calls read under all the conjuncts of their guards merge.
+TEST_P(InlinerProgramTest, MergeFunctionsMergesOnlyCallsReadUnderTheirGuards)
+{
+    load("merge.pv");
+    EXPECT_EQ(mergedCalls(expectInliningKeepsMeaning("readEverywhere", 10, true)), 0);
+    EXPECT_EQ(mergedCalls(expectInliningKeepsMeaning("partlyGuarded", 10, true)), 0);
+    EXPECT_EQ(mergedCalls(expectInliningKeepsMeaning("useUnderGuard", 10, true)), 1);
 }
 
 }  // namespace
