@@ -258,6 +258,10 @@ TEST_F(CallMergingTest, MergeFollowsTheChainOfEarlierMerges)
     UFUN_node* call2 = addUfun(dag, "f", 5, dag.make_node(notC, notE, bool_node::AND), {x, b});
     dag.add_output(5, addArracc(dag, c, {addArracc(dag, e, {call2, call1}), call0}), "r");
 
+    const std::string p0 = std::to_string(call0->id);
+    const std::string p1 = std::to_string(call1->id);
+    const std::string p2 = std::to_string(call2->id);
+
     // One merge pass over the DAG in the order built, so that the calls are
     // numbered as above.
     keepOriginal(external);
@@ -269,13 +273,23 @@ TEST_F(CallMergingTest, MergeFollowsTheChainOfEarlierMerges)
     expectSameMeaning();
 
     EXPECT_EQ(callCount(dag), 1);
-    std::vector<std::string> merging;
-    for (const std::string& line : lines)
-        if (line.find("merg") != std::string::npos)
-            merging.push_back(line.substr(0, line.find('(')));
-    std::vector<std::string> expected{" merging function 1", " merging function 2", "function 1",
+    // The costs: {0} against {0, 1} differ by 1, times 10 x 5; x against x
+    // costs nothing. Each merge prints the weighted argument's value sets.
+    std::vector<std::string> expected{"  expectedNFuns=2 average dif = 33",
+                                      " ldiff = 100000 size = 1",
+                                      " ldiff = 50 size = 1",
+                                      " merging function 1(" + p1 + ") with function 0(" + p0 + ")",
+                                      "0, ",
+                                      "0, 1, ",
+                                      "------",
+                                      " ldiff = 0 size = 1",
+                                      " merging function 2(" + p2 + ") with function 1(" + p1 + ")",
+                                      "function 1(" + p1 + ") had already been merged into 0",
+                                      "0, 1, ",
+                                      "0, 1, ",
+                                      "------",
                                       " merged 2 calls"};
-    EXPECT_EQ(merging, expected);
+    EXPECT_EQ(lines, expected);
 }
 
 // Weights by parameter name over the whole table, in name order: "PC"
