@@ -1,7 +1,7 @@
 // Merging of calls at the end of an inlining pass: calls of one function
-// whose arguments are alike and whose guards exclude each other become one
-// call under the OR of the guards, with each differing argument selected by
-// the later call's guard.
+// whose arguments are alike, whose guards exclude each other and whose values
+// matter only where their guards hold become one call under the OR of the
+// guards, with each differing argument selected by the later call's guard.
 
 #include <algorithm>
 #include <iostream>
@@ -90,21 +90,16 @@ BackwardsFact valueFact(bool_node* x, int value)
     return x->type == bool_node::NOT ? BackwardsFact{x->mother, int32arith::sub(1, value)} : BackwardsFact{x, value};
 }
 
-// For each call at the given positions, whether its value can matter only
-// where its guard holds: on every path from the call to an output, an
-// assertion or another call (whose arguments its inlined assertions read
-// wherever it is made), each conjunct of the guard is decided by a gate that
-// ignores the path when the conjunct is false (an AND with it, an OR with its
-// negation, a selection on it). The facts are those of the backwards
-// analysis, restricted to the guards' conjuncts; ids must equal positions.
-std::vector<bool> readOnlyUnderGuard(const BooleanDAG& dag, const std::vector<int>& positions)
-{
-    std::set<const bool_node*> decided;
-    for (int p : positions)
-        for (bool_node* conjunct : conjuncts(dag.nodes[p]->mother))
-            decided.insert(valueFact(conjunct, 1).node);
+using Contexts = std::unordered_map<const bool_node*, BackwardsFacts>;
 
-    std::unordered_map<const bool_node*, BackwardsFacts> facts;
+// What holds wherever each node's value matters, as the backwards analysis
+// finds it, kept only for facts about the `decided` nodes. Outputs,
+// assertions and calls (whose inlined assertions read the arguments wherever
+// the call is made) know nothing of their operands' contexts. The DAG must be
+// sorted with ids equal to positions.
+Contexts contextsOf(const BooleanDAG& dag, const std::set<const bool_node*>& decided)
+{
+    Contexts facts;
     BackwardsFacts everywhere;
     everywhere.state = 2;
     auto pass = [&facts, &decided](BackwardsFacts& from, bool_node* operand, const BackwardsFact* datum) {
@@ -120,71 +115,86 @@ std::vector<bool> readOnlyUnderGuard(const BooleanDAG& dag, const std::vector<in
     for (int i = dag.size() - 1; i >= 0; --i) {
         bool_node* node = dag.nodes[i];
         BackwardsFacts& own = facts[node];
+        const bool junction = node->type == bool_node::AND || node->type == bool_node::OR;
+        arith_node* arith = node->type == bool_node::ARITH_NODE ? static_cast<arith_node*>(node) : nullptr;
         if (node->type == bool_node::DST || node->type == bool_node::ASSERT) {
             pass(everywhere, node->mother, nullptr);
-        } else if (node->type == bool_node::AND || node->type == bool_node::OR) {
-            int mattering = node->type == bool_node::AND ? 1 : 0;
-            if (node->mother != nullptr && node->father != nullptr) {
-                BackwardsFact ofMother = valueFact(node->mother, mattering);
-                BackwardsFact ofFather = valueFact(node->father, mattering);
-                pass(own, node->father, &ofMother);
-                pass(own, node->mother, &ofFather);
-            } else {
-                pass(own, node->mother, nullptr);
-                pass(own, node->father, nullptr);
-            }
-        } else if (node->type == bool_node::ARITH_NODE) {
-            arith_node* arith = static_cast<arith_node*>(node);
-            const std::vector<bool_node*>& parents = arith->extra_parents;
-            if (arith->subtype == arith_node::UFUN) {
-                pass(everywhere, node->mother, nullptr);
-                for (bool_node* argument : parents)
-                    pass(everywhere, argument, nullptr);
-            } else if (arith->subtype == arith_node::ARRACC && node->mother != nullptr) {
-                pass(own, node->mother, nullptr);
-                for (size_t c = 0; c < parents.size(); ++c) {
-                    BackwardsFact chosen = valueFact(node->mother, int(c));
-                    pass(own, parents[c], &chosen);
-                }
-            } else if (arith->subtype == arith_node::ARRASS && node->mother != nullptr && parents.size() == 2) {
-                BackwardsFact matched = valueFact(node->mother, static_cast<ARRASS_node*>(node)->match_value);
-                pass(own, node->mother, nullptr);
-                pass(own, parents[0], nullptr);
-                pass(own, parents[1], &matched);
-            } else {
-                pass(own, node->mother, nullptr);
-                for (bool_node* parent : parents)
-                    pass(own, parent, nullptr);
-            }
-        } else {
+        } else if (junction && node->mother != nullptr && node->father != nullptr) {
+            const int mattering = node->type == bool_node::AND ? 1 : 0;
+            BackwardsFact ofMother = valueFact(node->mother, mattering);
+            BackwardsFact ofFather = valueFact(node->father, mattering);
+            pass(own, node->father, &ofMother);
+            pass(own, node->mother, &ofFather);
+        } else if (arith == nullptr) {
             pass(own, node->mother, nullptr);
             pass(own, node->father, nullptr);
+        } else if (arith->subtype == arith_node::UFUN) {
+            pass(everywhere, node->mother, nullptr);
+            for (bool_node* argument : arith->extra_parents)
+                pass(everywhere, argument, nullptr);
+        } else if (arith->subtype == arith_node::ARRACC && node->mother != nullptr) {
+            pass(own, node->mother, nullptr);
+            for (size_t c = 0; c < arith->extra_parents.size(); ++c) {
+                BackwardsFact chosen = valueFact(node->mother, int(c));
+                pass(own, arith->extra_parents[c], &chosen);
+            }
+        } else if (arith->subtype == arith_node::ARRASS && node->mother != nullptr && arith->extra_parents.size() == 2) {
+            BackwardsFact matched = valueFact(node->mother, static_cast<ARRASS_node*>(node)->match_value);
+            pass(own, node->mother, nullptr);
+            pass(own, arith->extra_parents[0], nullptr);
+            pass(own, arith->extra_parents[1], &matched);
+        } else {
+            pass(own, node->mother, nullptr);
+            for (bool_node* parent : arith->extra_parents)
+                pass(own, parent, nullptr);
         }
     }
+    return facts;
+}
 
-    std::vector<bool> result;
-    for (int p : positions) {
-        const BackwardsFacts& context = facts[dag.nodes[p]];
-        // A guard holds where the context makes it true, or makes both
-        // operands of its AND hold.
-        bool holds = true;
-        std::vector<bool_node*> stack{dag.nodes[p]->mother};
-        while (holds && !stack.empty() && context.state != 0) {
-            bool_node* guard = stack.back();
-            stack.pop_back();
-            if (guard == nullptr || valueFact(guard, 1).node == nullptr) {
-                holds = false;
-                break;
-            }
-            if (context.facts.count(valueFact(guard, 1)) != 0)
-                continue;
-            holds = guard->type == bool_node::AND && guard->mother != nullptr && guard->father != nullptr;
-            if (holds) {
-                stack.push_back(guard->father);
-                stack.push_back(guard->mother);
-            }
-        }
-        result.push_back(holds);
+// Whether the guard holds wherever the context holds: the context makes it
+// true, or makes both operands of its AND hold. A context that nothing
+// reached (the value matters nowhere) satisfies every guard.
+bool holdsIn(const BackwardsFacts& context, bool_node* guard)
+{
+    if (context.state == 0)
+        return true;
+    std::vector<bool_node*> stack{guard};
+    while (!stack.empty()) {
+        bool_node* conjunct = stack.back();
+        stack.pop_back();
+        if (conjunct == nullptr || valueFact(conjunct, 1).node == nullptr)
+            return false;
+        if (context.facts.count(valueFact(conjunct, 1)) != 0)
+            continue;
+        if (conjunct->type != bool_node::AND || conjunct->mother == nullptr || conjunct->father == nullptr)
+            return false;
+        stack.push_back(conjunct->father);
+        stack.push_back(conjunct->mother);
+    }
+    return true;
+}
+
+// For each call at the given positions, whether its value can matter only
+// where its guard holds: on every path from the call to an output, an
+// assertion or another call, each conjunct of the guard is decided by a gate
+// that ignores the path when the conjunct is false (an AND with it, an OR
+// with its negation, a selection on it). Facts are told apart by ids, so a
+// DAG whose ids are not its positions gets no call merged.
+std::vector<bool> readOnlyUnderGuard(const BooleanDAG& dag, const std::vector<int>& positions)
+{
+    std::vector<bool> result(positions.size(), false);
+    for (const bool_node* node : dag.nodes)
+        if (!dag.holds_at_id(node))
+            return result;
+    std::set<const bool_node*> decided;
+    for (int p : positions)
+        for (bool_node* conjunct : conjuncts(dag.nodes[p]->mother))
+            decided.insert(valueFact(conjunct, 1).node);
+    Contexts contexts = contextsOf(dag, decided);
+    for (size_t k = 0; k < positions.size(); ++k) {
+        bool_node* call = dag.nodes[positions[k]];
+        result[k] = holdsIn(contexts[call], call->mother);
     }
     return result;
 }
