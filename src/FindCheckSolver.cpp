@@ -437,9 +437,18 @@ void FindCheckSolver::queueResize(const std::string& word, PendingResizes& pendi
 {
     std::string name;
     int width = 0;
-    // Widths are those of integer inputs: at least one bit, at most 32.
-    if (!Checkpointer::parseResize(word.substr(1), name, width) || width < 1 || width > 32 ||
-        !inputWidths.count(name))
+    bool valid = Checkpointer::parseResize(word.substr(1), name, width) && width <= 32 && inputWidths.count(name);
+    if (valid) {
+        // The growing step only ever widens inputs of two bits or more. A
+        // record that narrows an input or resizes a bit input would leave it
+        // narrower than the check must try, so a wrong candidate could pass.
+        int current = inputWidths.at(name);
+        for (const auto& resize : pending)
+            if (resize.first == name)
+                current = resize.second;
+        valid = current >= 2 && width > current;
+    }
+    if (!valid)
         fail("CORRUPTED FILE " + word);
     pending.emplace_back(name, width);
 }

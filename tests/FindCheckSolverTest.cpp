@@ -538,6 +538,11 @@ TEST_F(RestoreTest, CorruptedRecords)
         {"f11 c11 rx:0", "Error: CORRUPTED FILE rx:0"},
         {"f11 c11 rx:33", "Error: CORRUPTED FILE rx:33"},
         {"f11 c11 ry:3", "Error: CORRUPTED FILE ry:3"},
+        // Inputs only grow: x (2 bits) narrowed, kept, or grown and then
+        // narrowed again before the next input.
+        {"f11 c11 rx:1", "Error: CORRUPTED FILE rx:1"},
+        {"f11 c11 rx:2", "Error: CORRUPTED FILE rx:2"},
+        {"f11 c11 rx:4 rx:3", "Error: CORRUPTED FILE rx:3"},
     };
     for (const Case& c : cases) {
         RecordingSolver f(FIND), k(CHECK);
@@ -549,6 +554,14 @@ TEST_F(RestoreTest, CorruptedRecords)
         else
             EXPECT_EQ(basicErrorLine([&] { restore(p, c.text); }), c.error) << c.text;
     }
+    // A bit input never grows.
+    RecordingSolver f(FIND), k(CHECK);
+    FakeProblem bits(f, k, [](const Values&, const Values&) { return true; });
+    bits.setInputWidth("b", 1);
+    bits.addControl("c", 1);
+    bits.initSolvers();
+    CaptureStream out(std::cout);
+    EXPECT_EQ(basicErrorLine([&] { restore(bits, "f1 c1 rb:2"); }), "Error: CORRUPTED FILE rb:2");
 }
 
 TEST_F(RestoreTest, ResizeRecordsApplyBeforeTheNextInput)
