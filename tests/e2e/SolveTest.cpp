@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -232,6 +234,22 @@ TEST(Checkpoint, ARestoredRunReplaysTheFileAndFinishesTheSolve)
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_NE(indexOf(second.outLines(), "restoring from ck_small"), -1);
     EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("out.txt")));
+
+    // The same prefix for both: the file is read before it is written again
+    // and every replayed record goes back into it, so the resumed run can be
+    // resumed in turn. The last record holds the correct candidate.
+    ParvelRun third = solve(box, "threshold.pv", {"-checkpoint", "ck", "-restore", "ck"});
+    ASSERT_EQ(third.exitCode, 0) << third.out << third.err;
+    const std::vector<std::string> lines = third.outLines();
+    int at = indexOf(lines, "restoring from ck_small");
+    for (const std::string& record : records) {
+        const auto read = std::find(lines.begin() + at + 1, lines.end(), " Read " + record);
+        ASSERT_NE(read, lines.end()) << record << "\n" << third.out;
+        at = int(read - lines.begin());
+    }
+    EXPECT_NE(indexOf(lines, " *GOT THE CORRECT ANSWER IN 0 iterations."), -1) << third.out;
+    EXPECT_EQ(splitLines(box.read("ck_small")), records);
+    EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("out.txt")));
 }
 
 // Each optimisation level runs its own passes and still finds the answer.
@@ -313,31 +331,51 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BackEndPair,
 // The driver's own lines appear from their verbosity on.
 class Verbosity : public ::testing::TestWithParam<int> {};
 
-TEST_P(Verbosity, PrintsTheDriversLinesAboveTheirThresholds)
+TEST_P(Verbosity, PrintsTheDriversLinesAboveTheirThresholdsInOrder)
 {
+    // The lines of building and setting up one problem, in the order they
+    // are printed, each with the level it needs (above -1: always). Lines
+    // with node counts are matched by their labels.
+    struct Line {
+        const char* text;
+        int above;
+    };
+    const Line expected[] = {
+        {"PROCESSING PARVEL conj", -1},
+        {"* before  EVERYTHING: SPEC nodes = ", 2},
+        {" INBITS = 5", 2},
+        {" CBITS  = 5", 2},
+        {" input_ints = 0 \t input_bits = 2", 2},
+        {" optimization level = 5", 1},
+        {" Inlining amount = 10", 3},
+        {" Inlining functions in the parvel.", 3},
+        {" Inlining functions in the spec.", 3},
+        {"after Creating Miter: Problem nodes = ", 2},
+        {"* after OPTIM: Problem nodes = ", 3},
+        {"* Final Problem size: Problem nodes = ", 0},
+        {"  # OF CONTROLS:    1", 2},
+        {" control_ints = 0 \t control_bits = 1", 2},
+        {"Random seeds = 1", -1},
+        {" Printing Diagnostics ", 4},
+        {"inputSize = 2\tctrlSize = 1", 1},
+    };
     const int v = GetParam();
     ParvelSandbox box;
     ParvelRun run = solve(box, "bit_choice.pv", {"-verbosity", std::to_string(v)});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<std::string> lines = run.outLines();
-    auto has = [&](const std::string& prefix) {
-        for (const std::string& line : lines)
-            if (line.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    };
-    EXPECT_EQ(has("* Final Problem size: Problem nodes = "), v > 0);
-    EXPECT_EQ(has(" optimization level = 5"), v > 1);
-    EXPECT_EQ(has("* before  EVERYTHING: SPEC nodes = "), v > 2);
-    EXPECT_EQ(indexOf(lines, " INBITS = 5") != -1, v > 2);
-    EXPECT_EQ(indexOf(lines, " CBITS  = 5") != -1, v > 2);
-    EXPECT_EQ(indexOf(lines, " input_ints = 0 \t input_bits = 2") != -1, v > 2);
-    EXPECT_EQ(has("after Creating Miter: Problem nodes = "), v > 2);
-    EXPECT_EQ(indexOf(lines, " Inlining amount = 10") != -1, v > 3);
-    EXPECT_EQ(indexOf(lines, " Inlining functions in the parvel.") != -1, v > 3);
-    EXPECT_EQ(indexOf(lines, " Inlining functions in the spec.") != -1, v > 3);
-    EXPECT_EQ(has("* after OPTIM: Problem nodes = "), v > 3);
-    EXPECT_EQ(indexOf(lines, " Printing Diagnostics ") != -1, v > 4);
+    std::vector<std::string> wanted;
+    for (const Line& line : expected)
+        if (v > line.above)
+            wanted.push_back(line.text);
+    std::vector<std::string> printed;
+    for (const std::string& line : lines)
+        for (const Line& known : expected)
+            if (line.rfind(known.text, 0) == 0) {
+                printed.push_back(known.text);
+                break;
+            }
+    EXPECT_EQ(printed, wanted) << run.out;
     EXPECT_TRUE(endsWithStatistics(lines));
     EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
 }
@@ -372,6 +410,40 @@ TEST(Options, SeedDiagnosticsAndDotTextAreShown)
     EXPECT_LT(indexOf(lines, "digraph G{"), diagnostics);
     EXPECT_NE(indexOf(lines, "# FIND DIAGNOSTICS"), -1);
     EXPECT_NE(indexOf(lines, "# CHECK DIAGNOSTICS"), -1);
+}
+
+TEST(Options, ExtraRandomInputsGoToTheFinderAndInputsAreShown)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "operators.pv", {"-seedsize", "3", "-showinputs"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    EXPECT_NE(indexOf(lines, "Random seeds = 3"), -1);
+    int seeds = 0;
+    int finds = 0;
+    std::map<std::string, int> shown;
+    for (const std::string& line : lines) {
+        if (line.rfind("!%", 0) == 0) {
+            ++seeds;
+            EXPECT_EQ(line.size(), 10u) << line;  // a tab and a digit for each bit of a and b
+        }
+        finds += line == "BEG FIND";
+        for (const char* input : {"a", "b"}) {
+            const std::string prefix = std::string(" input ") + input + "__S has value ";
+            if (line.rfind(prefix, 0) == 0) {
+                ++shown[input];
+                EXPECT_TRUE(e2e::isDecimal(line.substr(prefix.size()))) << line;
+            }
+        }
+    }
+    EXPECT_EQ(seeds, 2);
+    EXPECT_GE(finds, 1);
+    // Every finder copy shows each input once: one copy per extra random
+    // input and one per find.
+    EXPECT_EQ(shown["a"], seeds + finds);
+    EXPECT_EQ(shown["b"], seeds + finds);
+    EXPECT_EQ(indexOf(lines, "BEG CHECK"), -1);
+    EXPECT_TRUE(controlsAreCorrect(problemText("operators.pv"), box.read("out.txt")));
 }
 
 TEST(Options, ModelTextOfTheLastParvelGoesToBenchUcl)
