@@ -1,4 +1,5 @@
-// The executable, blocked opening a FIFO as its input, receives a signal.
+// The executable, blocked opening a FIFO (its input, or the checkpoint it
+// restores from), receives a signal.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,28 @@ TEST_P(SignalWhileLoading, PrintsItsMessageAndTheStatisticsAndEndsWithThree)
     EXPECT_TRUE(e2e::endsWithStatistics(lines, true)) << run.out;
     EXPECT_NE(lines.back().substr(26), "0");
     EXPECT_NE(lines[lines.size() - 6], "Total elapsed time (ms):  0");
+}
+
+TEST(SignalWhileSolving, LeavesTheSolutionTimeAtZero)
+{
+    // The checkpoint to restore from is a FIFO: the run blocks opening it
+    // after the input has been read, while the Parvel is being solved.
+    ParvelSandbox box;
+    box.write("in.pv", problemText("bit_choice.pv"));
+    ASSERT_EQ(mkfifo(box.path("ck_conj").c_str(), 0600), 0);
+    pid_t pid = box.start({"-restore", "ck", "in.pv", "out.txt"});
+    ASSERT_TRUE(box.waitForOutput("restoring from ck_conj\n", 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    ParvelRun run = box.finish(pid, 10);
+
+    EXPECT_EQ(run.exitCode, 3) << "signal " << run.signal;
+    EXPECT_EQ(run.err, "I've been killed.\n");
+    const std::vector<std::string> lines = run.outLines();
+    ASSERT_TRUE(e2e::endsWithStatistics(lines)) << run.out;
+    EXPECT_EQ(lines[lines.size() - 9], "restoring from ck_conj");
+    EXPECT_EQ(lines[lines.size() - 4], "Solution time (ms):       0");
+    EXPECT_NE(lines[lines.size() - 5], "Model building time (ms): 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileLoading,
