@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "DagFixtures.h"
 #include "DagFunctionInliner.h"
 #include "InlinerFixture.h"
+#include "PassTesting.h"
 
 namespace {
 
@@ -220,6 +223,76 @@ const GuardedReadCase kGuardedReads[] = {
 
 INSTANTIATE_TEST_SUITE_P(Gates, GuardedReadTest, ::testing::ValuesIn(kGuardedReads),
                          [](const ::testing::TestParamInfo<GuardedReadCase>& info) { return info.param.name; });
+
+// Random DAGs of bit-valued calls of f and g under guards made of the inputs
+// (some also of other calls' values), read under their guards, under other
+// conditions or everywhere: one merge pass keeps what every output and
+// assertion means, and some calls merge.
+TEST(CallMergingRandom, KeepsTheMeaningOfRandomDags)
+{
+    UfunCallback table = [](const std::string& function, const std::vector<int>& args) {
+        int value = args[0] * 3 + args[1] * 5 + (function == "f" ? 1 : 2);
+        return (value >> 1) & 1;
+    };
+    int merged = 0;
+    for (unsigned seed = 0; seed < 400; ++seed) {
+        reset_node_uids();
+        BooleanDAG dag;
+        std::mt19937 rng(seed);
+        auto below = [&rng](size_t n) { return size_t(rng() % n); };
+        std::vector<bool_node*> literals;
+        for (int i = 0; i < 3; ++i) {
+            bool_node* input = dag.add_input(-1, "b" + std::to_string(i));
+            literals.push_back(input);
+            literals.push_back(dag.make_node(input, nullptr, bool_node::NOT));
+        }
+        std::vector<bool_node*> values(literals);
+        auto pick = [&]() { return values[values.size() - 1 - below(std::min<size_t>(values.size(), 6))]; };
+        for (int k = 0; k < 14; ++k) {
+            bool_node* guard = literals[below(literals.size())];
+            if (below(3) == 0)
+                guard = dag.make_node(guard, literals[below(literals.size())], bool_node::AND);
+            else if (below(2) == 0)
+                guard = dag.make_node(guard, pick(), bool_node::AND);
+            switch (below(6)) {
+            case 0:
+            case 1: {
+                UFUN_node* call = addUfun(dag, below(4) == 0 ? "g" : "f", 1, guard, {pick(), pick()});
+                bool_node* use = below(2) == 0 ? dag.make_node(guard, call, bool_node::AND)
+                                               : addArracc(dag, guard, {pick(), call});
+                values.push_back(below(4) == 0 ? static_cast<bool_node*>(call) : use);
+                break;
+            }
+            case 2: values.push_back(addArracc(dag, literals[below(literals.size())], {pick(), pick()})); break;
+            case 3: values.push_back(dag.make_node(pick(), pick(), bool_node::OR)); break;
+            case 4: values.push_back(dag.make_node(pick(), pick(), bool_node::XOR)); break;
+            default: values.push_back(dag.make_node(pick(), pick(), bool_node::AND)); break;
+            }
+        }
+        for (int o = 0; o < 3; ++o)
+            dag.add_output(-1, pick(), "o" + std::to_string(o));
+        dagfix::addAssert(dag, dag.make_node(pick(), pick(), bool_node::OR), "a");
+        dag.sort_topologically();
+        dag.remove_dead_nodes();
+        dag.relabel();
+        std::unique_ptr<BooleanDAG> reference(dag.deep_copy());
+
+        FunctionMap noBodies;
+        testing::internal::CaptureStdout();
+        {
+            DagFunctionInliner inliner(dag, noBodies, 10, true);
+            inliner.mergeCallSites();
+        }
+        std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+        merged += std::stoi(lines.back().substr(8));
+        for (const passtest::Assignment& inputs : passtest::allAssignments(passtest::inputsOf(*reference)))
+            ASSERT_EQ(passtest::meaning(dag, inputs, table), passtest::meaning(*reference, inputs, table))
+                << "seed " << seed << " on " << ::testing::PrintToString(inputs);
+        reference->delete_all_nodes();
+        dag.delete_all_nodes();
+    }
+    EXPECT_GT(merged, 20);
+}
 
 // A weighted argument position makes calls on the constants 3 and 5 cost
 // 10 x 5 x 10 = 500; with expectedNFuns 2 the call is kept apart.
