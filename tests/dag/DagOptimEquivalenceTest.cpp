@@ -27,9 +27,9 @@ namespace {
 // One node of a random program: its class and the recipe positions of its
 // operands. Inputs come first, outputs last.
 struct Step {
-    enum Kind { INPUT, CONTROL, CONSTANT, OPERATOR, SELECT, ASSIGN, CALL, ASSERTION, OUTPUT } kind;
+    enum Kind { INPUT, CONTROL, CONSTANT, OPERATOR, SELECT, ASSIGN, CALL, BITS, ASSERTION, OUTPUT } kind;
     NodeType type = bool_node::AND;  // OPERATOR
-    std::vector<int> operands;       // mother, father; SELECT/ASSIGN/CALL: index or guard, then the rest
+    std::vector<int> operands;       // mother, father; SELECT/ASSIGN/CALL: index or guard, then the rest; BITS: the bits
     int value = 0;                   // CONSTANT value, ASSIGN match value, INPUT/CONTROL/OUTPUT width
     bool bit = false;                // the node yields a bit
     std::string name;                // INPUT, CONTROL, OUTPUT, CALL function, ASSERTION text
@@ -178,15 +178,22 @@ private:
 
     void addRandomNode()
     {
-        switch (pick(12)) {
+        switch (pick(16)) {
         case 6:
             addComparison();
             break;
         case 7:
-            if (pick(2) == 0)
+            switch (pick(3)) {
+            case 0:
                 addOperator(bool_node::NOT, {pick(2) ? fewValues(true) : anyBit()}, true);
-            else
+                break;
+            case 1:
                 addOperator(bool_node::NEG, {anyValue()}, false);
+                break;
+            default:
+                addNumberOfBits();
+                break;
+            }
             break;
         case 8:
             addSelection();
@@ -196,8 +203,7 @@ private:
             break;
         case 10:
             if (pick(2) == 0) {
-                bool bit = pick(2) == 0;
-                add({Step::ASSIGN, {}, {anyValue(), operand(bit), operand(bit)}, pick(4) - 1, bit, ""});
+                addAssignment();
             } else {
                 add({Step::ASSERTION, {}, {anyBit()}, 0, true, "assertion " + std::to_string(recipe_.size())});
             }
@@ -205,10 +211,29 @@ private:
         case 11:
             addRandomCall();
             break;
+        case 12:
+            addNestedSelection();
+            break;
+        case 13:
+        case 14:
+            addTwin();
+            break;
+        case 15:
+            addSumComparison();
+            break;
         default:
             addBinary();
             break;
         }
+    }
+
+    // An integer made of one to three bits, the lowest first.
+    void addNumberOfBits()
+    {
+        std::vector<int> bits(1 + pick(3));
+        for (int& bit : bits)
+            bit = anyBit();
+        add({Step::BITS, {}, bits, 0, false, ""});
     }
 
     // A two-operand node of any class whose second operand is often related
@@ -219,6 +244,18 @@ private:
                                           bool_node::TIMES, bool_node::DIV, bool_node::MOD, bool_node::GT,
                                           bool_node::GE, bool_node::LT, bool_node::LE, bool_node::EQ};
         NodeType type = kTypes[pick(12)];
+        if ((type == bool_node::DIV || type == bool_node::MOD) && pick(3) == 0) {
+            addOverRemainder(type);
+            return;
+        }
+        if (type == bool_node::PLUS && pick(3) == 0) {
+            addCancellingSum();
+            return;
+        }
+        if (type == bool_node::AND && pick(3) == 0) {
+            addAndOverConjunction();
+            return;
+        }
         bool logic = type == bool_node::AND || type == bool_node::OR || type == bool_node::XOR;
         bool comparison = type >= bool_node::GT && type <= bool_node::EQ;
         bool bitOperands = logic || (comparison && pick(3) == 0);
@@ -227,6 +264,43 @@ private:
         if (pick(2))
             std::swap(m, f);
         addOperator(type, {m, f}, logic || comparison);
+    }
+
+    // (v % q) / q and (v % q) % q.
+    void addOverRemainder(NodeType type)
+    {
+        int q = anyValue();
+        int remainder = addOperator(bool_node::MOD, {anyValue(), q}, false);
+        addOperator(type, {remainder, q}, false);
+    }
+
+    // w + (v + -w) and (v + -w) + w, each sum in either order.
+    void addCancellingSum()
+    {
+        int w = anyValue();
+        std::vector<int> inner{anyValue(), addOperator(bool_node::NEG, {w}, false)};
+        if (pick(2))
+            std::swap(inner[0], inner[1]);
+        std::vector<int> outer{addOperator(bool_node::PLUS, inner, false), w};
+        if (pick(2))
+            std::swap(outer[0], outer[1]);
+        addOperator(bool_node::PLUS, outer, false);
+    }
+
+    // AND(AND(u, v), w) and AND(w, AND(u, v)) where w is u or v or the NOT
+    // of one of them.
+    void addAndOverConjunction()
+    {
+        int u = variableBit();
+        int v = variableBit();
+        int inner = addOperator(bool_node::AND, {u, v}, true);
+        int w = pick(2) ? u : v;
+        if (pick(2))
+            w = addOperator(bool_node::NOT, {w}, true);
+        std::vector<int> operands{inner, w};
+        if (pick(2))
+            std::swap(operands[0], operands[1]);
+        addOperator(bool_node::AND, operands, true);
     }
 
     // The same node, a constant, its negation, one of its own operands, or
@@ -295,6 +369,26 @@ private:
         addOperator(kComparisons[pick(5)], {m, f}, true);
     }
 
+    // x + y OP x + z, x + y OP x and x OP x + y, each sum in either order,
+    // whose other summands are often constants that make the sums wrap
+    // around (-1 and the extreme ints).
+    void addSumComparison()
+    {
+        static const int kExtremes[] = {4, 6, 7};
+        int x = anyValue();
+        auto sumWith = [&] {
+            std::vector<int> operands{x, pick(2) ? anyValue() : constants_[kExtremes[pick(3)]]};
+            if (pick(2))
+                std::swap(operands[0], operands[1]);
+            return addOperator(bool_node::PLUS, operands, false);
+        };
+        int m = sumWith();
+        int f = pick(2) ? sumWith() : x;
+        if (pick(2))
+            std::swap(m, f);
+        addOperator(kComparisons[pick(5)], {m, f}, true);
+    }
+
     // A comparison that the value-set analysis can decide: a selection among
     // few values (or its negation) against a constant.
     void addValueSetProbe()
@@ -318,8 +412,7 @@ private:
         addOperator(kComparisons[pick(5)], compared, true);
     }
 
-    // Selections by a bit or an integer among values or constants, now and
-    // then with a nested selection on the same or another bit.
+    // Selections by a bit or an integer among values or constants.
     void addSelection()
     {
         bool bit = pick(2) == 0;
@@ -354,15 +447,122 @@ private:
                 operands[2] = constants_[1];
                 break;
             }
-        } else if (bitIndex && n == 2 && pick(3) == 0) {
-            operands[0] = variableBit();
-            int index = pick(2) ? operands[0] : variableBit();
-            int kept = pick(2);
-            std::vector<int> inner{index, operand(bit), operand(bit)};
-            inner[1 + kept] = operands[1 + kept];
-            operands[2 - kept] = add({Step::SELECT, {}, inner, 0, bit, ""});
         }
         add({Step::SELECT, {}, operands, 0, bit, ""});
+    }
+
+    // s ? (t ? z : w) : y and s ? y : (t ? w : u): a two-way selection with
+    // a nested one as either choice, whose selector t is often s (now and
+    // then an integer) and whose choice on the other side is often the
+    // outer selection's other choice.
+    void addNestedSelection()
+    {
+        bool bit = pick(2) == 0;
+        int s = variableBit();
+        int t = pick(2) ? s : pick(4) ? variableBit() : anyValue();
+        std::vector<int> inner{t, operand(bit), operand(bit)};
+        std::vector<int> outer{s, operand(bit), operand(bit)};
+        int nested = 1 + pick(2);
+        int shared = 3 - nested;
+        if (pick(3))
+            inner[shared] = outer[shared];
+        outer[nested] = add({Step::SELECT, {}, inner, 0, bit, ""});
+        add({Step::SELECT, {}, outer, 0, bit, ""});
+    }
+
+    // Array assignments, often indexed by a node the value-set analysis can
+    // decide: a bit, a node of few values, or a selection among copies of
+    // one constant, with that constant as the match value half the time.
+    void addAssignment()
+    {
+        bool bit = pick(2) == 0;
+        int match = pick(4) - 1;
+        int index = 0;
+        switch (pick(3)) {
+        case 0:
+            index = anyValue();
+            break;
+        case 1:
+            index = fewValues(false);
+            break;
+        default: {
+            int k = smallConstant();
+            index = add({Step::SELECT, {}, {variableBit(), k, k, k}, 0, false, ""});
+            if (pick(2))
+                match = recipe_[k].value;
+            break;
+        }
+        }
+        add({Step::ASSIGN, {}, {index, operand(bit), operand(bit)}, match, bit, ""});
+    }
+
+    // A node whose common-subexpression key is close to that of an earlier
+    // one: the operands swapped, the other operator of its key family
+    // (GT and LT, GE and LE, DIV and MOD, PLUS and TIMES, AND, OR and XOR),
+    // another match value or other values of an array assignment, or
+    // another function or swapped arguments of a call. Taking it for the
+    // earlier node changes a value.
+    void addTwin()
+    {
+        std::vector<int> candidates;
+        for (int position : all_) {
+            const Step& step = recipe_[position];
+            if ((step.kind == Step::OPERATOR && step.operands.size() == 2) || step.kind == Step::ASSIGN ||
+                (step.kind == Step::CALL && step.name != "fg"))
+                candidates.push_back(position);
+        }
+        if (candidates.empty()) {
+            addBinary();
+            return;
+        }
+        Step twin = recipe_[from(candidates)];
+        switch (twin.kind) {
+        case Step::OPERATOR:
+            if (pick(3))
+                std::swap(twin.operands[0], twin.operands[1]);
+            if (pick(2))
+                twin.type = keyFamilyPartner(twin.type);
+            addOperator(twin.type, twin.operands, twin.bit);
+            return;
+        case Step::ASSIGN:
+            switch (pick(3)) {
+            case 0:
+                twin.value = pick(4) - 1;
+                break;
+            case 1:
+                std::swap(twin.operands[1], twin.operands[2]);
+                break;
+            default:
+                twin.operands[1 + pick(2)] = operand(twin.bit);
+                break;
+            }
+            break;
+        default:
+            if (twin.operands.size() > 2 && pick(2))
+                std::swap(twin.operands[1], twin.operands[2]);
+            else if (!twin.bit)
+                twin.name = twin.name == "fi" ? "fj" : "fi";
+            break;
+        }
+        add(twin);
+    }
+
+    NodeType keyFamilyPartner(NodeType type)
+    {
+        switch (type) {
+        case bool_node::GT: return bool_node::LT;
+        case bool_node::LT: return bool_node::GT;
+        case bool_node::GE: return bool_node::LE;
+        case bool_node::LE: return bool_node::GE;
+        case bool_node::DIV: return bool_node::MOD;
+        case bool_node::MOD: return bool_node::DIV;
+        case bool_node::PLUS: return bool_node::TIMES;
+        case bool_node::TIMES: return bool_node::PLUS;
+        case bool_node::AND: return pick(2) ? bool_node::OR : bool_node::XOR;
+        case bool_node::OR: return pick(2) ? bool_node::AND : bool_node::XOR;
+        case bool_node::XOR: return pick(2) ? bool_node::AND : bool_node::OR;
+        default: return type;
+        }
     }
 
     // A bit, often an equality with a constant or its negation.
@@ -465,6 +665,12 @@ bool_node* newInternalNode(const Step& step, const std::vector<bool_node*>& made
             node->extra_parents.push_back(at(i));
         return node;
     }
+    case Step::BITS: {
+        ACTRL_node* node = new ACTRL_node();
+        for (size_t i = 0; i < step.operands.size(); ++i)
+            node->extra_parents.push_back(at(i));
+        return node;
+    }
     case Step::ASSERTION: {
         ASSERT_node* node = new ASSERT_node();
         node->mother = at(0);
@@ -517,13 +723,6 @@ std::unique_ptr<BooleanDAG> build(const Recipe& recipe, Creation creation)
     return dag;
 }
 
-void simplify(BooleanDAG& dag, bool alterARRACS)
-{
-    DagOptim opt(dag);
-    opt.alterARRACS = alterARRACS;
-    opt.process(dag);
-}
-
 struct Behaviour {
     std::map<std::string, int> outputs;
     std::set<std::string> failedAssertions;
@@ -533,10 +732,11 @@ struct Behaviour {
     }
 };
 
-// The uninterpreted functions: a bit-valued and two integer-valued ones.
+// The uninterpreted functions: a bit-valued one ("fb") and three
+// integer-valued ones, of which "fi" and "fj" differ on most arguments.
 int callValue(const std::string& function, const std::vector<int>& args)
 {
-    uint32_t hash = 17;
+    uint32_t hash = function == "fj" ? 23 : 17;
     for (int arg : args)
         hash = hash * 31 + uint32_t(arg);
     if (function == "fg" && args[0] == 0)
@@ -617,20 +817,36 @@ void expectWellFormed(const BooleanDAG& dag, const std::string& setting)
 struct Setting {
     const char* name;
     Creation creation;
-    int passes;  // DagOptim::process runs after building
-    bool alterARRACS;
+    int passes;        // DagOptim::process runs after building
+    bool alterARRACS;  // in the last pass
+    bool reused;       // one simplifier for all passes, reset before each further one
 };
+
+void simplify(BooleanDAG& dag, const Setting& setting)
+{
+    std::unique_ptr<DagOptim> opt;
+    for (int pass = 0; pass < setting.passes; ++pass) {
+        if (opt != nullptr && setting.reused)
+            opt->resetForDag(dag);
+        else
+            opt = std::make_unique<DagOptim>(dag);
+        opt->alterARRACS = setting.alterARRACS && pass == setting.passes - 1;
+        opt->process(dag);
+    }
+}
 
 // The DAG creator's simplification alone (-olevel 2), followed by the
 // driver's two passes over the miter (-olevel 4 and more, with
-// -alterARRACS), and single passes over a DAG kept as written. Merging
-// alone (-olevel 1) and a single pass after the creator (-olevel 3) are
-// steps of these.
+// -alterARRACS), single passes over a DAG kept as written, and the
+// inliner's way of reusing one simplifier (with its value sets) for pass
+// after pass. Merging alone (-olevel 1) and a single pass after the
+// creator (-olevel 3) are steps of these.
 const Setting kSettings[] = {
-    {"olevel 2", Creation::SIMPLIFIED, 0, false},
-    {"olevel 4 -alterARRACS", Creation::SIMPLIFIED, 2, true},
-    {"as written, then one pass", Creation::AS_WRITTEN, 1, false},
-    {"as written, then one pass with alterARRACS", Creation::AS_WRITTEN, 1, true},
+    {"olevel 2", Creation::SIMPLIFIED, 0, false, false},
+    {"olevel 4 -alterARRACS", Creation::SIMPLIFIED, 2, true, false},
+    {"as written, then one pass", Creation::AS_WRITTEN, 1, false, false},
+    {"as written, then one pass with alterARRACS", Creation::AS_WRITTEN, 1, true, false},
+    {"as written, then one simplifier reset between three passes", Creation::AS_WRITTEN, 3, true, true},
 };
 
 // One fixed sequence of random DAGs, checked in four shards that ctest can
@@ -655,8 +871,7 @@ TEST_P(DagOptimEquivalenceTest, SimplifiedRandomDagsBehaveAsWritten)
             std::string label = "DAG " + std::to_string(i) + ", " + setting.name;
             reset_node_uids();
             std::unique_ptr<BooleanDAG> dag = build(recipe, setting.creation);
-            for (int pass = 0; pass < setting.passes; ++pass)
-                simplify(*dag, setting.alterARRACS && pass == setting.passes - 1);
+            simplify(*dag, setting);
             expectWellFormed(*dag, label);
             changed += dag->size() != written->size();
             try {
