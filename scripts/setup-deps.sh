@@ -57,8 +57,7 @@ SRC
   rm -rf "$ABC_DIR.tmp"
   mkdir -p "$ABC_DIR.tmp"
   cp "$WORK/abc/libabc.a" "$ABC_DIR.tmp/"
-  ( cd "$WORK/abc" && find src -name '*.h' -print0 | cpio -0 -pdm --quiet "$ABC_DIR.tmp" 2>/dev/null \
-      || find src -name '*.h' -exec cp --parents {} "$ABC_DIR.tmp" \; )
+  ( cd "$WORK/abc" && find src -name '*.h' -exec cp --parents -t "$ABC_DIR.tmp" {} + )
   rm -rf "$ABC_DIR"
   mv "$ABC_DIR.tmp" "$ABC_DIR"
 fi
