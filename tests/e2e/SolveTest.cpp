@@ -158,6 +158,18 @@ TEST(SolvedProblem, UninterpretedCallsAgreeOnEqualArgumentsInBothModes)
     }
 }
 
+TEST(SolvedProblem, CallsOnDifferentArgumentsStayApartAtEveryLevel)
+{
+    for (const char* level : {"0", "2", "4", "7"})
+        for (std::vector<std::string> options : {std::vector<std::string>{}, {"-mergeFunctions"}}) {
+            options.insert(options.end(), {"-olevel", level});
+            ParvelSandbox box;
+            ParvelRun run = solve(box, "calls_on_two_arguments.pv", options);
+            ASSERT_EQ(run.exitCode, 0) << "olevel " << level << run.out << run.err;
+            EXPECT_EQ(box.read("out.txt"), "h\t1\n") << "olevel " << level;
+        }
+}
+
 TEST(UnsolvedProblem, AFreshInputOfTheSpecNeverTakesTheNameOfAParvelInput)
 {
     ParvelSandbox box;
