@@ -1,6 +1,7 @@
 #ifndef PARVEL_CLAUSESATSOLVER_H
 #define PARVEL_CLAUSESATSOLVER_H
 
+#include <cstdint>
 #include <vector>
 
 #include "SATSolver.h"
@@ -24,6 +25,9 @@ public:
 protected:
     // The back end's one path for clauses; it may rewrite the entries.
     virtual void addGateClause(int* lits, int n) = 0;
+
+    // The variable of a literal, without overflow for INT_MIN.
+    static uint32_t variableOf(int lit) { return lit < 0 ? 0u - uint32_t(lit) : uint32_t(lit); }
 
     std::vector<int> deferred;
 };

@@ -17,15 +17,6 @@ struct MiniSATSolver::Engine {
     Minisat::vec<Minisat::Lit> clause;
 };
 
-namespace {
-
-uint32_t variableOf(int lit)
-{
-    return lit < 0 ? 0u - uint32_t(lit) : uint32_t(lit);
-}
-
-}  // namespace
-
 MiniSATSolver::MiniSATSolver(const std::string& name_, SolverMode mode)
     : ClauseSATSolver(name_, mode), engine(std::make_unique<Engine>())
 {

@@ -6,15 +6,6 @@
 
 #include "ZchaffManager.h"
 
-namespace {
-
-uint32_t variableOf(int lit)
-{
-    return lit < 0 ? 0u - uint32_t(lit) : uint32_t(lit);
-}
-
-}  // namespace
-
 ZchaffSATSolver::ZchaffSATSolver(const std::string& name_, SolverMode mode)
     : ClauseSATSolver(name_, mode), manager(std::make_unique<ZchaffManager>())
 {

@@ -63,16 +63,6 @@ void DagOptim::process(BooleanDAG& dag)
     finishPass(dag);
 }
 
-void DagOptim::finishPass(BooleanDAG& dag)
-{
-    dag.compact_nodes();
-    dag.append_nodes(fresh_nodes);
-    fresh_nodes.clear();
-    dag.sort_topologically();
-    dag.remove_dead_nodes();
-    dag.relabel();
-}
-
 void DagOptim::registerNew(bool_node* node)
 {
     node->attach_to_parents();

@@ -55,9 +55,6 @@ public:
     // Simplifies every node in vector order, replaces the ones that change,
     // and finishes the pass.
     void process(BooleanDAG& dag) override;
-    // Appends the fresh nodes and leaves the DAG compact, sorted, free of
-    // nodes no output or assertion reaches, and relabelled.
-    void finishPass(BooleanDAG& dag);
 
     // The one CONST node of a value (true is 1, false 0), made on first use.
     virtual CONST_node* cachedConst(bool value);

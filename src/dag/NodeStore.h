@@ -5,6 +5,8 @@
 
 #include "bool_node.h"
 
+class BooleanDAG;
+
 // Numbering and keeping of the nodes a pass creates, until the pass hands
 // them to its DAG (BooleanDAG::append_nodes) or deletes the ones it drops.
 // Passes inherit it as a virtual base so that a pass and the simplifier it
@@ -23,6 +25,10 @@ public:
     // Gives every child of the node a new revision stamp, in child-set order,
     // so that values cached for the children are no longer trusted.
     void restamp_children(bool_node* node);
+
+    // Appends the fresh nodes and leaves the DAG compact, sorted, free of
+    // nodes no output or assertion reaches, and relabelled.
+    void finishPass(BooleanDAG& dag);
 };
 
 #endif

@@ -300,10 +300,5 @@ void DagOptimizeCommutAssoc::process(BooleanDAG& dag)
         if (rebuilt != node)
             dag.replace(i, rebuilt);
     }
-    dag.compact_nodes();
-    dag.append_nodes(fresh_nodes);
-    fresh_nodes.clear();
-    dag.sort_topologically();
-    dag.remove_dead_nodes();
-    dag.relabel();
+    finishPass(dag);
 }
