@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the dependencies, builds parvel as a release build in build-release/
-# and solves an example problem, printing the control values it found.
+# and solves an example problem, printing the control values it found. The
+# build uses CMake's default generator (test.sh uses Ninja), so that both stay
+# in use.
 #
 #   ./scripts/run-example.sh [problem.pv] [parvel options...]
 #
@@ -23,9 +25,9 @@ PROBLEM="$(cd "$(dirname "$PROBLEM")" && pwd)/$(basename "$PROBLEM")"
 
 ABC_DIR="$("$ROOT/scripts/setup-deps.sh" | tail -n 1)"
 BUILD="${PARVEL_RUN_BUILD:-$ROOT/build-release}"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVEL_TESTS=OFF \
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPARVEL_TESTS=OFF \
   -DABC_DIR="$ABC_DIR" >/dev/null
-cmake --build "$BUILD" --target parvel >/dev/null
+cmake --build "$BUILD" --target parvel -j "$(nproc)" >/dev/null
 
 # parvel writes ABC's scratch files into its working directory.
 WORK="$(mktemp -d)"
