@@ -71,21 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
         Renaming{"Permutation",
                  "Filter F {\n"
                  "  spec(bit a, bit b, bit c, !bit o, !bit p) { o = a & !b; p = c; }\n"
-                 "  sketch PARVELS spec(bit c, bit a, bit b, !bit p, !bit o) { p = c & !a; o = b; }\n"
+                 "  specParvel PARVELS spec(bit c, bit a, bit b, !bit p, !bit o) { p = c & !a; o = b; }\n"
                  "}\n",
                  {"a", "b", "c"}},
         // A surplus input named like a spec input is a further input.
         Renaming{"SurplusInput",
                  "Filter F {\n"
                  "  spec(bit a, !bit o) { o = !a; }\n"
-                 "  sketch PARVELS spec(bit x, bit a, !bit o) { o = !x; }\n"
+                 "  specParvel PARVELS spec(bit x, bit a, !bit o) { o = !x; }\n"
                  "}\n",
                  {"a", "a_1"}},
         // Its fresh name avoids the names of both DAGs.
         Renaming{"FreshNameInUse",
                  "Filter F {\n"
                  "  spec(bit a, bit a_1, !bit o) { o = a & a_1; }\n"
-                 "  sketch PARVELS spec(bit a_1, bit a_2, bit a, !bit o) { o = a_1 & a_2; }\n"
+                 "  specParvel PARVELS spec(bit a_1, bit a_2, bit a, !bit o) { o = a_1 & a_2; }\n"
                  "}\n",
                  {"a", "a_1", "a_2"}}),
     [](const ::testing::TestParamInfo<Renaming>& info) { return std::string(info.param.name); });

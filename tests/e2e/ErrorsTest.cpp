@@ -83,7 +83,7 @@ TEST(InputErrors, AFatalScannerErrorEndsTheRunWithTwo)
 TEST(ProblemErrors, AMissingSpecEndsTheWalkWithOne)
 {
     ParvelSandbox box;
-    ParvelRun run = solveText(box, "Filter F { sketch PARVELS nowhere(bit a, !bit o) { o = <h>; } }\n");
+    ParvelRun run = solveText(box, "Filter F { nowhereParvel PARVELS nowhere(bit a, !bit o) { o = <h>; } }\n");
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     const std::vector<std::string> lines = run.outLines();
     const int processing = indexOf(lines, "PROCESSING PARVEL nowhere");
@@ -167,7 +167,7 @@ TEST(SolvingErrors, ABasicErrorWhileSolvingEndsWithThreeAndNoControls)
     // finder's first copy holds an assertion that is false outright.
     ParvelSandbox box;
     ParvelRun run = solveText(box, "Filter F {\n  xor(bit a, bit b, !bit o) { o = a ^ b; }\n"
-                                   "  sketch PARVELS xor(bit a, bit b, !bit o) { o = <h> ? (a & b) : (a | b); }\n}\n");
+                                   "  xorParvel PARVELS xor(bit a, bit b, !bit o) { o = <h> ? (a & b) : (a | b); }\n}\n");
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
     const std::vector<std::string> lines = run.outLines();
     ASSERT_GE(lines.size(), 9u);

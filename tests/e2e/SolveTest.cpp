@@ -34,7 +34,7 @@ TEST(DefaultRun, PrintsEveryStageInOrderAndWritesTheControls)
         "Reading PARVEL Program in File in.pv",
         "Initializing scanner",
         "CREATING conj",
-        "conjSketch PARVELS conj",
+        "conjParvel PARVELS conj",
         "End of File",
         "PROCESSING PARVEL conj",
         "conj_find = MINI",
@@ -298,7 +298,7 @@ TEST(OptimisationLevel, BelowZeroSimplifiesWhileParsingAsLevelTwoDoes)
     // node with itself; no pass runs on the miter below level 3.
     const std::string text = "Filter F {\n"
                              "  spec(bit a, bit b, !bit o) { o = (a & b) | (a & b); }\n"
-                             "  sketch PARVELS spec(bit a, bit b, !bit o) { o = <h> ? (a & b) : (a | b); }\n"
+                             "  specParvel PARVELS spec(bit a, bit b, !bit o) { o = <h> ? (a & b) : (a | b); }\n"
                              "}\n";
     auto dot = [&](const std::string& level) {
         ParvelSandbox box;
