@@ -211,8 +211,8 @@ void VarRegistry::assertLiteral(int lit)
         fail("input id cannot be zero");
     if (lit == trueLiteral)
         return;
-    if (lit == -trueLiteral)
-        fail("Assertion cannot be valid, aborting solver");
+    // FALSE goes to the back end like any literal: a finder's problem
+    // becomes unsatisfiable, and in a checker every model breaks it.
     solver.assertLiteral(lit);
 }
 

@@ -40,6 +40,8 @@ public:
     // lits[0] := lits[1] or ... or lits[n] (lits[0] 0: choose one); returns
     // lits[0]. The array is scratch space afterwards.
     int bigOrGate(int* lits, int n);
+    // TRUE adds nothing; any other literal, FALSE included, is asserted in
+    // the back end.
     void assertLiteral(int lit);
 
     // The one-hot form of an n-bit unsigned vector (bit 0 first): one

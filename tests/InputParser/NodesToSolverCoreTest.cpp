@@ -140,11 +140,13 @@ TEST_F(EncoderCoreTest, AssertionsOfConstantsAndBits)
     EXPECT_EQ(gates(), (Lines{"assertLiteral 2", "assertLiteral -2"}));
 }
 
-TEST_F(EncoderCoreTest, AnAssertionOfFalseIsReportedBeforeItFails)
+TEST_F(EncoderCoreTest, AnAssertionOfFalseIsReportedAndAsserted)
 {
     dagfix::addAssert(dag, dagfix::addConst(dag, 0), "x > 3");
-    EXPECT_EQ(encodeFailure(), "  UNSATISFIABLE ASSERTION x > 3\n" +
-                                   nodeErrorReport("Assertion cannot be valid, aborting solver", "name_1__ASSERT"));
+    CaptureStream err(std::cerr);
+    encodeFirst();
+    EXPECT_EQ(err.text(), "  UNSATISFIABLE ASSERTION x > 3\n");
+    EXPECT_EQ(gates(), (Lines{"assertLiteral -1"}));
 }
 
 TEST_F(EncoderCoreTest, AnAssertionOfAnIntegerWithSeveralValuesIsAnError)

@@ -133,13 +133,14 @@ TEST_F(VarRegistryTest, WideBigOrGoesToTheBackEndAndRestoresTheOutput)
     EXPECT_EQ(gates(), (Lines{"defineBigOr 2 20 21 22", "defineBigOr 7 20 21 22"}));
 }
 
-TEST_F(VarRegistryTest, AssertLiteralSendsOnlyNonConstants)
+TEST_F(VarRegistryTest, AssertLiteralDropsTrueAndSendsFalseToTheBackEnd)
 {
+    // FALSE is a result, not an error: it makes a finder's problem
+    // unsatisfiable and lets every model of a checker break it.
     dir.assertLiteral(T);
     dir.assertLiteral(-a);
-    EXPECT_EQ(rec.log(), (Lines{"assertLiteral -20"}));
-    EXPECT_EQ(basicErrorLine([&] { dir.assertLiteral(F); }), "Error: Assertion cannot be valid, aborting solver");
-    EXPECT_EQ(rec.log().size(), 1u);
+    dir.assertLiteral(F);
+    EXPECT_EQ(rec.log(), (Lines{"assertLiteral -20", "assertLiteral -1"}));
 }
 
 TEST_F(VarRegistryTest, BadOperandsAreRefusedBeforeAnyBackEndCall)

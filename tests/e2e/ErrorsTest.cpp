@@ -163,15 +163,15 @@ TEST(OutputErrors, TheTwoQbfFormWithoutAnAbcCheckerIsRefused)
 
 TEST(SolvingErrors, ABasicErrorWhileSolvingEndsWithThreeAndNoControls)
 {
-    // For every input the exclusive or differs from both formulas: the
-    // finder's first copy holds an assertion that is false outright.
+    // A checkpoint record of no known kind: the replay fails while solving.
     ParvelSandbox box;
-    ParvelRun run = solveText(box, "Filter F {\n  xor(bit a, bit b, !bit o) { o = a ^ b; }\n"
-                                   "  xorParvel PARVELS xor(bit a, bit b, !bit o) { o = <h> ? (a & b) : (a | b); }\n}\n");
+    box.write("ck_conj", "q1\n");
+    ParvelRun run = solve(box, "bit_choice.pv", {"-restore", "ck"});
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_EQ(run.errLines()[0].rfind("Error: CORRUPTED FILE", 0), 0u) << run.err;
     const std::vector<std::string> lines = run.outLines();
     ASSERT_GE(lines.size(), 9u);
-    EXPECT_EQ(lines[lines.size() - 9], "ERROR: xor");
+    EXPECT_EQ(lines[lines.size() - 9], "ERROR: conj");
     EXPECT_TRUE(endsWithStatistics(lines));
     EXPECT_EQ(box.read("out.txt"), "");
 }
