@@ -34,6 +34,18 @@ int parseOptionNumber(const char* text)
 
 namespace {
 
+// The value of a width option; above kMaxIntegerBits it would widen inputs
+// or holes past any integer, pass after pass.
+int parseWidth(const char* option, const char* value)
+{
+    const int width = parseOptionNumber(value);
+    if (width > kMaxIntegerBits)
+        throw BasicError(std::string(option) + " takes at most " + std::to_string(kMaxIntegerBits) +
+                             " bits, the width of an integer, not " + value,
+                         "Error");
+    return width;
+}
+
 // Leaves `kind` as it was for a word that names no back end.
 void parseSolverKind(const char* word, SolverKind& kind)
 {
@@ -124,12 +136,12 @@ ProgramOptions::ProgramOptions(int argc, char** argv)
         case OPT_MERGEFUNCTIONS: mergeFunctions = true; break;
         case OPT_SHOWDAG: showDAG = true; break;
         case OPT_OVERRIDECTRLS:
-            CBITS = parseOptionNumber(value);
+            CBITS = parseWidth(match->name, value);
             gOverrideCtrls = true;
             std::cout << "Overriding controls with " << CBITS << std::endl;
             break;
         case OPT_OVERRIDEINPUTS:
-            INBITS = parseOptionNumber(value);
+            INBITS = parseWidth(match->name, value);
             std::cout << "Overriding inputs with " << INBITS << std::endl;
             break;
         case OPT_CHECKPOINT:

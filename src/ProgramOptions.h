@@ -43,6 +43,9 @@ public:
 // other character, 0 without digits), saturating at the int range.
 int parseOptionNumber(const char* text);
 
+// Integers are 32-bit: no input, control or width option is wider.
+constexpr int kMaxIntegerBits = 32;
+
 extern ProgramOptions* gOptions;
 extern int INBITS;          // integer output width; inputs grow up to it
 extern int CBITS;           // width of holes while -overrideCtrls is in force

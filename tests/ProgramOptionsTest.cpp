@@ -180,6 +180,30 @@ TEST(ProgramOptions, WidthOverrides)
     gOverrideCtrls = false;
 }
 
+TEST(ProgramOptions, WidthOverridesBeyondAnIntegerAreRefused)
+{
+    struct Case { std::vector<std::string> args; std::string message; } cases[] = {
+        {{"-overrideInputs", "33", "in"}, "-overrideInputs takes at most 32 bits, the width of an integer, not 33"},
+        {{"-overrideInputs", "100000000", "in"},
+         "-overrideInputs takes at most 32 bits, the width of an integer, not 100000000"},
+        {{"-overrideCtrls", "99999999999", "in"},
+         "-overrideCtrls takes at most 32 bits, the width of an integer, not 99999999999"},
+    };
+    for (const Case& c : cases) {
+        Scan s(c.args);
+        EXPECT_TRUE(s.failed) << c.args[1];
+        EXPECT_EQ(s.err, errorReport(c.message));
+        EXPECT_EQ(s.out, "");
+    }
+    Scan widest({"-overrideInputs", "32", "-overrideCtrls", "32", "in"});
+    EXPECT_FALSE(widest.failed);
+    EXPECT_EQ(INBITS, 32);
+    EXPECT_EQ(CBITS, 32);
+    INBITS = 5;
+    CBITS = 5;
+    gOverrideCtrls = false;
+}
+
 TEST(ProgramOptions, NumbersReadLikeAtoiAndSaturate)
 {
     struct Case { const char* text; int value; } cases[] = {

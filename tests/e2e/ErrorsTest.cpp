@@ -241,6 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLineError,
                          ::testing::Values(CommandLine{{}, "No input file specified"},
                                            CommandLine{{"in.pv", "out.txt", "-showDAG"}, "No input file specified"},
                                            CommandLine{{"in.pv", "-olevel"}, "-olevel needs an extra parameter"},
-                                           CommandLine{{"-restore"}, "-restore needs an extra parameter"}));
+                                           CommandLine{{"-restore"}, "-restore needs an extra parameter"},
+                                           // A width option beyond an integer would widen for ever.
+                                           CommandLine{{"-overrideInputs", "100000000", "in.pv"},
+                                                       "-overrideInputs takes at most 32 bits, the width of an "
+                                                       "integer, not 100000000"}));
 
 }  // namespace
