@@ -82,8 +82,10 @@ void BooleanDAG::append_node(bool_node* node)
         throw BasicError("This node should not exist anymore", "Error");
     node->id = size() + id_offset;
     nodes.push_back(node);
+    // A name already held stays with its node: an inlined control named
+    // like an input or output of the caller must not displace it.
     if (!node->name.empty())
-        nodes_by_name[node->name] = node;
+        nodes_by_name.emplace(node->name, node);
     if (is_io_type(node->type))
         io_node_lists[node->type].push_back(node);
 }

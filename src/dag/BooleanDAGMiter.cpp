@@ -60,6 +60,25 @@ void join_output(BooleanDAG& miter, bool_node* parvel_output)
     miter.nodes.push_back(check);
 }
 
+// The spec's control named like the Parvel's control, or null. A hole that
+// both reach through the same function is one control of the miter.
+bool_node* shared_control(BooleanDAG& miter, const bool_node* control)
+{
+    for (bool_node* own : miter.nodes_of_type(bool_node::CTRL))
+        if (own->name == control->name)
+            return own;
+    return nullptr;
+}
+
+// The Parvel's users of the control read the spec's control instead; the
+// Parvel's node stays behind, like a matched input.
+void share_control(bool_node* control, bool_node* shared)
+{
+    for (bool_node* user : control->child_set)
+        user->substitute_parent(control, shared);
+    control->child_set.clear();
+}
+
 }  // namespace
 
 void BooleanDAG::build_miter(BooleanDAG& other)
@@ -81,6 +100,8 @@ void BooleanDAG::build_miter(BooleanDAG& other)
             }
         } else if (node->type == bool_node::DST) {
             join_output(*this, node);
+        } else if (bool_node* shared = node->type == bool_node::CTRL ? shared_control(*this, node) : nullptr) {
+            share_control(node, shared);
         } else {
             nodes.push_back(node);
             node->rebind_inputs(*this);

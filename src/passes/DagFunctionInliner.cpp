@@ -209,10 +209,13 @@ const BooleanDAG& DagFunctionInliner::calleeBody(const std::string& function, Bo
 
 bool_node* DagFunctionInliner::controlImage(const bool_node* control, UFUN_node& call)
 {
-    bool_node* shared = dag.find_named_node(control->name);
-    if (shared != nullptr) {
-        shared->drop_child(&call);
-        return shared;
+    // Only a control of the caller is shared: an input or output of that
+    // name (the Parvel's may carry the spec's names) is another thing.
+    for (bool_node* shared : ioNodes(dag, bool_node::CTRL)) {
+        if (shared->name == control->name) {
+            shared->drop_child(&call);
+            return shared;
+        }
     }
     // A control cloned earlier in this pass is in no name index yet.
     auto cloned = newControls.find(control->name);

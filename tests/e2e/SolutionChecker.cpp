@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "BooleanDAG.h"
@@ -65,9 +66,11 @@ bool isInteger(bool_node* node)
     return node->value_kind() == KIND_INTEGER;
 }
 
+UfunCallback callsWith(const Values& controls);
+
 // The values of one call: the callee evaluated on the arguments, which its
-// inputs take by position.
-int evaluateCall(const std::string& function, const std::vector<int>& args)
+// inputs take by position, and on the problem's controls.
+int evaluateCall(const std::string& function, const std::vector<int>& args, const Values& controls)
 {
     auto found = gFunctionDags.find(function);
     if (found == gFunctionDags.end())
@@ -79,13 +82,45 @@ int evaluateCall(const std::string& function, const std::vector<int>& args)
     Values inputs;
     for (size_t i = 0; i < formals.size(); ++i)
         inputs[formals[i]->name] = args[i];
-    DagEvaluation result = evaluateDag(callee, inputs, {}, evaluateCall);
+    DagEvaluation result = evaluateDag(callee, inputs, controls, callsWith(controls));
     if (!result.assertions_hold())
         throw DagInterpreterError("an assertion of " + function + " fails in a call");
     const std::vector<bool_node*>& outputs = callee.nodes_of_type(bool_node::DST);
     if (outputs.empty())
         throw DagInterpreterError(function + " has no output");
     return result.value_of(outputs.back());
+}
+
+UfunCallback callsWith(const Values& controls)
+{
+    return [&controls](const std::string& function, const std::vector<int>& args) {
+        return evaluateCall(function, args, controls);
+    };
+}
+
+// The width of every control of a Parvel's problem by name: those of the
+// spec, of the Parvel and of every function either reaches through calls.
+// Controls of one name are one control, as inlining and the miter join them.
+std::map<std::string, int> problemControls(BooleanDAG& spec, BooleanDAG& parvel)
+{
+    std::map<std::string, int> widths;
+    std::vector<BooleanDAG*> pending{&spec, &parvel};
+    std::set<BooleanDAG*> seen;
+    while (!pending.empty()) {
+        BooleanDAG* dag = pending.back();
+        pending.pop_back();
+        if (!seen.insert(dag).second)
+            continue;
+        for (bool_node* control : dag->nodes_of_type(bool_node::CTRL))
+            widths.emplace(control->name, widthOf(control));
+        for (bool_node* node : dag->nodes) {
+            auto* call = dynamic_cast<UFUN_node*>(node);
+            auto callee = call == nullptr ? gFunctionDags.end() : gFunctionDags.find(call->function_name);
+            if (callee != gFunctionDags.end())
+                pending.push_back(callee->second);
+        }
+    }
+    return widths;
 }
 
 // "name<TAB>value" lines of the output file, in order.
@@ -102,14 +137,15 @@ std::vector<std::pair<std::string, int>> controlLines(const std::string& outputF
     return lines;
 }
 
-// The controls of one Parvel from the next lines of the file.
-::testing::AssertionResult readControls(BooleanDAG& parvel, const std::vector<std::pair<std::string, int>>& lines,
-                                        size_t& next, Values& controls)
+// The controls of one Parvel's problem from the next lines of the file.
+::testing::AssertionResult readControls(const std::map<std::string, int>& widths,
+                                        const std::vector<std::pair<std::string, int>>& lines, size_t& next,
+                                        Values& controls)
 {
     std::map<std::string, int> bits;
     size_t count = 0;
-    for (bool_node* control : parvel.nodes_of_type(bool_node::CTRL))
-        count += size_t(widthOf(control));
+    for (const auto& control : widths)
+        count += size_t(control.second);
     if (next + count > lines.size())
         return ::testing::AssertionFailure() << "the output file holds too few control lines";
     for (size_t i = 0; i < count; ++i, ++next) {
@@ -117,18 +153,17 @@ std::vector<std::pair<std::string, int>> controlLines(const std::string& outputF
             return ::testing::AssertionFailure() << "control " << lines[next].first << " was never found";
         bits[lines[next].first] = lines[next].second;
     }
-    for (bool_node* control : parvel.nodes_of_type(bool_node::CTRL)) {
-        const int width = widthOf(control);
+    for (const auto& [control, width] : widths) {
         int value = 0;
         for (int i = 0; i < width; ++i) {
-            const std::string name = width == 1 ? control->name : control->name + "_" + std::to_string(i);
+            const std::string name = width == 1 ? control : control + "_" + std::to_string(i);
             auto bit = bits.find(name);
             if (bit == bits.end())
                 return ::testing::AssertionFailure() << "no value for control bit " << name;
             if (bit->second == 1)
                 value |= 1 << i;
         }
-        controls[control->name] = value;
+        controls[control] = value;
     }
     return ::testing::AssertionSuccess();
 }
@@ -175,8 +210,8 @@ std::vector<std::pair<std::string, int>> controlLines(const std::string& outputF
             shown << " " << parvelIn[i]->name << "=" << values[i];
         }
         try {
-            DagEvaluation expected = evaluateDag(spec, specInputs, {}, evaluateCall);
-            DagEvaluation actual = evaluateDag(parvel, parvelInputs, controls, evaluateCall);
+            DagEvaluation expected = evaluateDag(spec, specInputs, controls, callsWith(controls));
+            DagEvaluation actual = evaluateDag(parvel, parvelInputs, controls, callsWith(controls));
             if (!expected.assertions_hold() || !actual.assertions_hold())
                 return ::testing::AssertionFailure() << "an assertion fails on input" << shown.str();
             for (size_t k = 0; k < specOut.size(); ++k)
@@ -209,7 +244,8 @@ std::vector<std::pair<std::string, int>> controlLines(const std::string& outputF
         if (spec == gFunctionDags.end())
             return ::testing::AssertionFailure() << "no spec named " << entry.second;
         Values controls;
-        ::testing::AssertionResult read = readControls(*entry.first, lines, next, controls);
+        ::testing::AssertionResult read =
+            readControls(problemControls(*spec->second, *entry.first), lines, next, controls);
         if (!read)
             return read << " (Parvel of " << entry.second << ")";
         ::testing::AssertionResult correct = checkParvel(*spec->second, *entry.first, controls);

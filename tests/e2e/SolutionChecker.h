@@ -17,7 +17,8 @@
 // values of the Parvels in the order of the parser's Parvel table; only the
 // first `parvels` of them are checked (all when negative). A call of a
 // function with a body is evaluated through that body, its last output
-// giving the value.
+// giving the value. The holes of the spec, of the Parvel and of every
+// function they call are the Parvel's controls, one per name.
 ::testing::AssertionResult controlsAreCorrect(const std::string& problem, const std::string& outputFile,
                                               const std::vector<std::string>& options = {}, int parvels = -1);
 

@@ -108,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer{"swapped_names.pv", "second\t-1\n"},
                       // The surplus input named a is not the spec's a.
                       Answer{"surplus_input.pv", "useFirst\t1\n"},
-                      Answer{"two_parvels.pv", "pick\t1\nc_0\t-1\nc_1\t1\n"}),
+                      Answer{"two_parvels.pv", "pick\t1\nc_0\t-1\nc_1\t1\n"},
+                      // Holes named a and b take neither the input a nor the
+                      // output b of the caller.
+                      Answer{"callee_holes.pv", "a_0\t1\na_1\t-1\nb_0\t-1\nb_1\t1\n"},
+                      // The spec's and the Parvel's calls share the hole h.
+                      Answer{"shared_hole.pv", "h\t1\ng\t1\n"}),
     [](const ::testing::TestParamInfo<Answer>& info) {
         std::string name = info.param.problem;
         return name.substr(0, name.find('.'));
