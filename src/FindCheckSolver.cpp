@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <sstream>
 
 #include "BasicError.h"
 #include "IntervalTimer.h"
@@ -12,11 +11,6 @@
 #include "SolverException.h"
 
 namespace {
-
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
 
 // The entry of name; an unknown name fails with the message and the name.
 int lookup(const std::map<std::string, int>& table, const std::string& name, const char* message)
@@ -250,11 +244,8 @@ void FindCheckSolver::readModel(SATSolver& solver, const VarRegistry& registry,
         const std::string& name = entry.first;
         const int width = entry.second;
         const int size = registry.getArrSize(name);
-        if (size != width) {
-            std::ostringstream msg;
-            msg << "SIZE MISMATCH: " << size << " != " << width << "\n";
-            fail(msg.str());
-        }
+        if (size != width)
+            fail("SIZE MISMATCH: ", size, " != ", width, "\n");
         const int offset = offsets.at(name);
         for (int j = 0; j < width; ++j) {
             if (size_t(offset + j) >= values.size())
@@ -424,11 +415,8 @@ void FindCheckSolver::readRecord(const std::string& word, std::vector<int>& valu
     for (size_t i = 0; i < count; ++i) {
         // Past the word's end this reads its terminating character.
         const char digit = word.c_str()[std::min(i + 1, word.size())];
-        if (digit != '0' && digit != '1') {
-            std::ostringstream msg;
-            msg << "CORRUPTED FILE " << word[0] << " " << i << " of " << count << "  " << digit;
-            fail(msg.str());
-        }
+        if (digit != '0' && digit != '1')
+            fail("CORRUPTED FILE ", word[0], " ", i, " of ", count, "  ", digit);
         values[i] = digit == '1' ? 1 : -1;
     }
 }
@@ -508,7 +496,7 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
             queueResize(word, pending);
             break;
         default:
-            fail(std::string("CORRUPTED FILE c ") + word[0]);
+            fail("CORRUPTED FILE c ", word[0]);
         }
     }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <sstream>
 
 #include "BasicError.h"
 #include "DagOptim.h"
@@ -13,11 +12,6 @@
 #include "ProgramOptions.h"
 
 namespace {
-
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
 
 int verbosity()
 {
@@ -128,12 +122,8 @@ int SolveFromInput::nodeValue(bool_node* node, std::vector<int>& bits, int& nbit
         fail("Size missmatch for input " + name);
     if (nbits < 1)
         fail("This can not happen rdu;a");
-    if (bits.size() < size_t(offset) + size_t(nbits)) {
-        std::ostringstream msg;
-        msg << "There should be a control entry for each iid b insize=" << bits.size()
-            << "  iid+nbits=" << offset + nbits;
-        fail(msg.str());
-    }
+    if (bits.size() < size_t(offset) + size_t(nbits))
+        fail("There should be a control entry for each iid b insize=", bits.size(), "  iid+nbits=", offset + nbits);
     if (bits[offset] != 1 && bits[offset] != -1)
         fail("This is bad, really bad");
     const int value = nbits == 1 ? bits[offset] : bitsToInt(bits, offset, nbits);
@@ -240,16 +230,10 @@ void SolveFromInput::addRecycledFinderCopy(std::vector<int>& input)
     firstCopy = false;
     if (verbosity() > 2)
         std::cout << "* RECYCLED " << recycled << " values out of " << total << std::endl;
-    if (inputBits != total) {
-        std::ostringstream msg;
-        msg << "THIS SHOULDN'T HAPPEN!!! PROCESSED ONLY " << inputBits << " INPUTS\n";
-        fail(msg.str());
-    }
-    if (controlBits != totalControlBits()) {
-        std::ostringstream msg;
-        msg << "THIS SHOULDN'T HAPPEN!!! PROCESSED ONLY " << controlBits << " CONTROLS\n";
-        fail(msg.str());
-    }
+    if (inputBits != total)
+        fail("THIS SHOULDN'T HAPPEN!!! PROCESSED ONLY ", inputBits, " INPUTS\n");
+    if (controlBits != totalControlBits())
+        fail("THIS SHOULDN'T HAPPEN!!! PROCESSED ONLY ", controlBits, " CONTROLS\n");
 
     addFinderCopy();
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
-
 bool is_io_type(NodeType type)
 {
     return type == bool_node::SRC || type == bool_node::DST || type == bool_node::CTRL;
@@ -114,10 +109,8 @@ bool_node* BooleanDAGCreator::new_node(const std::string& mother_name, const std
     auto boolean = [](bool_node* parent) { return parent != nullptr && parent->value_kind() == KIND_BOOLEAN; };
     if (logic && (!boolean(mother) || (father != nullptr && !boolean(father)))) {
         auto shown = [](bool_node* parent) { return parent != nullptr ? parent->get_name() : std::string("NULL"); };
-        std::ostringstream message;
-        message << "The parents of a boolean operator must be boolean !!!" << name << "  mth=" << shown(mother)
-                << "  fth=" << shown(father);
-        fail(message.str());
+        fail("The parents of a boolean operator must be boolean !!!", name, "  mth=", shown(mother), "  fth=",
+             shown(father));
     }
     std::string binding = name.empty() ? new_temp_name() : name;
     if (vars_by_name.count(binding) != 0)

@@ -35,10 +35,6 @@ void restartScanner(FILE* input);
 // has been read to its end and accepted. Every error is thrown.
 int parseProgram();
 
-// Throws BasicError(message, "Error"); the parser reports syntax errors
-// through it.
-[[noreturn]] void raiseParseError(const std::string& message);
-
 // Order of the Parvel table: by the number the parser gave each DAG when it
 // made it, so that Parvels come in the order of the file.
 struct ByCreationNumber {

@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "BasicError.h"
 #include "InputParser.h"
 #include "Int32Arith.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 void yyerror(const char* message)
 {
-    raiseParseError(message);
+    fail(message);
 }
 
 // Moves a string or list made by the scanner or an action out of its heap
@@ -252,7 +253,7 @@ static int yyreport_syntax_error(const yypcontext_t* context)
     } catch (const std::bad_alloc&) {
         message = "syntax error";
     }
-    raiseParseError(message);
+    fail(message);
 }
 
 int parseProgram()

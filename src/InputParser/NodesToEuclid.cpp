@@ -3,15 +3,6 @@
 #include "BasicError.h"
 #include "BooleanDAG.h"
 
-namespace {
-
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
-
-}  // namespace
-
 NodesToEuclid::NodesToEuclid(std::ostream& out_, const std::string& prefix_) : out(out_), prefix(prefix_) {}
 
 std::string NodesToEuclid::nameOf(const bool_node& node) const

@@ -1,7 +1,6 @@
 #include "NodesToSolver.h"
 
 #include <iostream>
-#include <sstream>
 
 #include "BasicError.h"
 #include "Int32Arith.h"
@@ -20,18 +19,10 @@ NodesToSolver::NodesToSolver(VarRegistry& dir_, const std::string& name_, std::m
     one.pairs.emplace_back(1, trueLiteral);
 }
 
-void NodesToSolver::fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
-
 Tvalue& NodesToSolver::entry(const bool_node& node) const
 {
-    if (node.id < 0 || node.id >= int(nodeValues->size())) {
-        std::ostringstream msg;
-        msg << "Node id " << node.id << " is outside the value table of " << nodeValues->size() << " entries";
-        fail(msg.str());
-    }
+    if (node.id < 0 || node.id >= int(nodeValues->size()))
+        fail("Node id ", node.id, " is outside the value table of ", nodeValues->size(), " entries");
     return (*nodeValues)[node.id];
 }
 
@@ -119,9 +110,7 @@ void NodesToSolver::visit(NOT_node& node)
         std::cerr << " BAD NODE " << std::endl;
         node.mother->write_dot_edges(std::cerr);
         node.write_dot_edges(std::cerr);
-        std::ostringstream msg;
-        msg << "Bad Type for NOT " << operand.size << " " << int(operand.kind);
-        fail(msg.str());
+        fail("Bad Type for NOT ", operand.size, " ", int(operand.kind));
     }
     storeValue(node, Tvalue(int32arith::neg(operand.literal(0))));
 }
@@ -135,9 +124,7 @@ void NodesToSolver::encodeInput(INTER_node& node, bool isControl)
     if (rangeBits != node.nbits) {
         if (isControl)
             fail("THIS IS basd");
-        std::ostringstream msg;
-        msg << "THIS IS basd nbits = " << node.nbits << "  dir.getArrSize(node.get_name())=" << rangeBits;
-        fail(msg.str());
+        fail("THIS IS basd nbits = ", node.nbits, "  dir.getArrSize(node.get_name())=", rangeBits);
     }
     Tvalue& value = entry(node);
     auto given = givenValues->find(&node);
@@ -150,11 +137,8 @@ void NodesToSolver::encodeInput(INTER_node& node, bool isControl)
     } else if (node.nbits == 1) {
         // +1 is TRUE and -1 FALSE; 0 yields the literal 0, which every gate
         // refuses. Any other number would name an unrelated variable.
-        if (given->second < -1 || given->second > 1) {
-            std::ostringstream msg;
-            msg << "The one-bit value of " << rangeName << " must be given as 1 or -1, not " << given->second;
-            fail(msg.str());
-        }
+        if (given->second < -1 || given->second > 1)
+            fail("The one-bit value of ", rangeName, " must be given as 1 or -1, not ", given->second);
         value.setBit(trueLiteral * given->second);
     } else {
         value = trueBit;

@@ -83,7 +83,6 @@ private:
     enum class Arith { PLUS, TIMES, DIV, MOD };
     enum class Relation { EQ, LT, LE, GT, GE };
 
-    [[noreturn]] static void fail(const std::string& message);
     Tvalue& entry(const bool_node& node) const;
     int falseLiteral() const { return -trueLiteral; }
     // Puts term at slot k of orTerms, doubling it first when it is too short.

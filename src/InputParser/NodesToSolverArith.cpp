@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "BasicError.h"
 #include "Int32Arith.h"
 #include "NodesToSolver.h"
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "BasicError.h"
 #include "NodesToSolver.h"
 
 namespace {

@@ -47,7 +47,7 @@ void requireBitsFor(const std::string& name, int width, int counter)
 {
     int bits = width < 0 ? 1 : width;
     if (!creator().target_dag->contains_name(name) && counter > INT_MAX - bits)
-        raiseParseError("This is out of range");
+        fail("This is out of range");
 }
 
 // Gives a node made here its extra parents and binding name and hands it to
@@ -81,11 +81,6 @@ bool ByCreationNumber::operator()(const BooleanDAG* a, const BooleanDAG* b) cons
     if (na != nb)
         return na < nb;
     return std::less<const BooleanDAG*>()(a, b);
-}
-
-void raiseParseError(const std::string& message)
-{
-    throw BasicError(message, "Error");
 }
 
 void startFunction(const std::string& name)
@@ -136,14 +131,14 @@ void declareArrayOutput(const std::string& name)
 int constantQuotient(int left, int right)
 {
     if (right == 0)
-        raiseParseError("You are attempting to divide by zero !!");
+        fail("You are attempting to divide by zero !!");
     return int32arith::quot(left, right);
 }
 
 int constantRemainder(int left, int right)
 {
     if (right == 0)
-        raiseParseError("You are attempting to mod by zero !!");
+        fail("You are attempting to mod by zero !!");
     return int32arith::rem(left, right);
 }
 
@@ -183,7 +178,7 @@ std::string identifierTerm(const std::string& identifier)
         return identifier;
     std::string target = creator().resolve_alias(identifier);
     if (target.empty())
-        raiseParseError("You need to have an alias for " + identifier);
+        fail("You need to have an alias for " + identifier);
     return target;
 }
 
@@ -192,7 +187,7 @@ std::string bitHole(const std::string& name)
     requireBitsFor(name, -1, creator().target_dag->control_bits);
     creator().add_control(-1, name);
     if (creator().is_aliased(name))
-        raiseParseError("THIS SHOULD NEVER HAPPEN !!!!!!!!!!!!!!!!");
+        fail("THIS SHOULD NEVER HAPPEN !!!!!!!!!!!!!!!!");
     return name;
 }
 
@@ -201,7 +196,7 @@ std::string integerHole(const std::string& name, int width, bool fixed)
 {
     int bits = gOverrideCtrls && !fixed ? CBITS : width;
     if (bits <= 0)
-        raiseParseError("This is out of range");
+        fail("This is out of range");
     requireBitsFor(name, bits, creator().target_dag->control_bits);
     creator().add_control(bits, name);
     return name;
@@ -231,7 +226,7 @@ std::string subtraction(const std::string& left, const std::string& right)
 std::string makeComparison(const std::string& left, const std::string& right, NodeType type)
 {
     if (left.empty() && right.empty())
-        raiseParseError("Can't have both comparisson's children NULL");
+        fail("Can't have both comparisson's children NULL");
     return binaryExpression(left, right, type);
 }
 
@@ -244,7 +239,7 @@ std::string notEqual(const std::string& left, const std::string& right)
 std::string selection(const NodeList& choices, const std::string& index)
 {
     if (index.empty())
-        raiseParseError("2: THIS CAN'T HAPPEN!!");
+        fail("2: THIS CAN'T HAPPEN!!");
     std::string t = creator().new_temp_name();
     return addArithNode(index, makeArithNode(arith_node::ARRACC), choices, t);
 }
@@ -285,11 +280,11 @@ void arrayAssignment(const NameList& names, const NodeList& old_values, const st
 {
     bool_node* new_value = creator().node_for_name(value);
     if (names.size() != old_values.size())
-        raiseParseError("This can't happen");
+        fail("This can't happen");
     if (new_value == nullptr)
-        raiseParseError("AAARRRGH This shouldn't happen !!");
+        fail("AAARRRGH This shouldn't happen !!");
     if (index.empty())
-        raiseParseError("1: THIS CAN'T HAPPEN!!");
+        fail("1: THIS CAN'T HAPPEN!!");
     for (size_t k = 0; k < names.size(); ++k) {
         std::string t = creator().new_temp_name();
         ARRASS_node* element = new ARRASS_node();

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
 
 #include "BasicError.h"
 #include "Int32Arith.h"
 #include "VarRegistry.h"
 
 namespace {
-
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
 
 // v with every bit from bit width-1 upward set when bit width-1 is set.
 int signExtend(int v, int width)
@@ -47,12 +41,9 @@ void Tvalue::setLiteral(int id_, bool neg_)
         id = int32arith::neg(id);
         neg = !neg;
     }
-    if (neg && !(kind == BITVECTOR && size == 1)) {
-        std::ostringstream msg;
-        msg << "only single-bit vectors can be negated size=" << size << "  and neg=" << neg
-            << "  isBvect()=" << isBvect() << "  this=" << *this;
-        fail(msg.str());
-    }
+    if (neg && !(kind == BITVECTOR && size == 1))
+        fail("only single-bit vectors can be negated size=", size, "  and neg=", neg, "  isBvect()=", isBvect(),
+             "  this=", *this);
 }
 
 void Tvalue::assign(TvalueKind kind_, int id_, int size_, bool neg_)
@@ -77,11 +68,8 @@ void Tvalue::setSize(int n)
 
 const std::pair<int, int>& Tvalue::pair(int i) const
 {
-    if (i < 0 || i >= int(pairs.size())) {
-        std::ostringstream msg;
-        msg << "pair " << i << " out of range, the value has " << pairs.size() << " pairs";
-        fail(msg.str());
-    }
+    if (i < 0 || i >= int(pairs.size()))
+        fail("pair ", i, " out of range, the value has ", pairs.size(), " pairs");
     return pairs[i];
 }
 
@@ -130,11 +118,8 @@ void Tvalue::finishSparse()
 
 void Tvalue::makeSparse(VarRegistry& dir, int factor)
 {
-    if (kind != SPARSE && id < 1) {
-        std::ostringstream msg;
-        msg << "id must be positive, instead it is" << id << " (makeSparse)";
-        fail(msg.str());
-    }
+    if (kind != SPARSE && id < 1)
+        fail("id must be positive, instead it is", id, " (makeSparse)");
     if (kind == BITVECTOR && size == 1) {
         const int T = dir.trueLiteral;
         if (id == T) {
@@ -163,11 +148,8 @@ void Tvalue::makeSparse(VarRegistry& dir, int factor)
 
 Tvalue Tvalue::complement(VarRegistry& dir) const
 {
-    if (kind != SPARSE && id < 1) {
-        std::ostringstream msg;
-        msg << "id must be positive, instead it is " << id << " (complement)";
-        fail(msg.str());
-    }
+    if (kind != SPARSE && id < 1)
+        fail("id must be positive, instead it is ", id, " (complement)");
     Tvalue result(*this);
     if (kind == BITVECTOR) {
         result.makeSparse(dir, -1);

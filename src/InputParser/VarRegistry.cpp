@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <iostream>
-#include <sstream>
 
 #include "BasicError.h"
 #include "Int32Arith.h"
 
 namespace {
-
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
 
 // Pairs are limited to 2^12: a one-hot list of more values than that would
 // swamp the solver.
@@ -59,11 +53,8 @@ int VarRegistry::rangeSizeOf(const std::string& name) const
 int VarRegistry::varId(const std::string& name, int i) const
 {
     const int size = rangeSizeOf(name);
-    if (i < 0 || i >= size) {
-        std::ostringstream msg;
-        msg << "var " << name << " has no bit " << i << " (size " << size << ")";
-        fail(msg.str());
-    }
+    if (i < 0 || i >= size)
+        fail("var ", name, " has no bit ", i, " (size ", size, ")");
     return firstVar.at(name) + i;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 
 #include "BasicError.h"
 #include "IntervalTimer.h"
@@ -42,11 +41,6 @@ Abc_Ntk_t* newNetwork(const std::string& name)
     return ntk;
 }
 
-[[noreturn]] void fail(const std::string& message)
-{
-    throw BasicError(message, "Error");
-}
-
 // ABC aborts on a logic node without a cover, so every node must have one
 // before the network is handed over.
 void requireFunctions(Abc_Ntk_t* ntk)
@@ -54,11 +48,8 @@ void requireFunctions(Abc_Ntk_t* ntk)
     Abc_Obj_t* node;
     int i;
     Abc_NtkForEachNode(ntk, node, i) {
-        if (!node->pData) {
-            std::ostringstream message;
-            message << "ABC node " << Abc_ObjId(node) << " has no function";
-            fail(message.str());
-        }
+        if (!node->pData)
+            fail("ABC node ", Abc_ObjId(node), " has no function");
     }
 }
 
@@ -117,11 +108,8 @@ Abc_Obj_t* ABCSATSolver::object(int var)
 {
     Abc_Ntk_t* ntk = openNetwork();
     Abc_Obj_t* obj = var > 0 && var < Abc_NtkObjNumMax(ntk) ? Abc_NtkObj(ntk, var) : nullptr;
-    if (!obj) {
-        std::ostringstream message;
-        message << "There is no variable " << var;
-        fail(message.str());
-    }
+    if (!obj)
+        fail("There is no variable ", var);
     return obj;
 }
 

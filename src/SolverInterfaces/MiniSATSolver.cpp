@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <iostream>
-#include <sstream>
 
 #include "BasicError.h"
 
@@ -27,11 +26,8 @@ MiniSATSolver::~MiniSATSolver() = default;
 void MiniSATSolver::checkLiteral(int lit) const
 {
     const uint32_t v = variableOf(lit);
-    if (v == 0 || v >= uint32_t(engine->solver.nVars())) {
-        std::ostringstream msg;
-        msg << "literal " << lit << " names no variable of the solver";
-        throw BasicError(msg.str(), "Error");
-    }
+    if (v == 0 || v >= uint32_t(engine->solver.nVars()))
+        fail("literal ", lit, " names no variable of the solver");
 }
 
 void MiniSATSolver::addGateClause(int* lits, int n)

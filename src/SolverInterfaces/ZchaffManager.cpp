@@ -4,7 +4,6 @@
 #include <minisat/mtl/XAlloc.h>
 
 #include <chrono>
-#include <sstream>
 
 #include "BasicError.h"
 
@@ -39,11 +38,8 @@ void ZchaffManager::addClause(const int* lits, int n)
     Minisat::vec<Minisat::Lit>& clause = engine->clause;
     clause.clear();
     for (int i = 0; i < n; ++i) {
-        if (lits[i] < 2 || lits[i] / 2 > variableCount()) {
-            std::ostringstream message;
-            message << "zChaff literal " << lits[i] << " names no variable of the manager";
-            throw BasicError(message.str(), "Error");
-        }
+        if (lits[i] < 2 || lits[i] / 2 > variableCount())
+            fail("zChaff literal ", lits[i], " names no variable of the manager");
         clause.push(Minisat::toLit(lits[i]));
     }
     ++originalClauses;

@@ -1,6 +1,7 @@
 #ifndef PARVEL_BASICERROR_H
 #define PARVEL_BASICERROR_H
 
+#include <sstream>
 #include <string>
 
 // Text of the last source-position comment read (or " " once the driver
@@ -17,5 +18,15 @@ public:
     BasicError& operator=(const BasicError&) { return *this; }
     virtual ~BasicError() {}
 };
+
+// Throws BasicError(message, "Error"), the message being the pieces
+// streamed one after the other.
+template <typename... Pieces>
+[[noreturn]] void fail(const Pieces&... pieces)
+{
+    std::ostringstream message;
+    (message << ... << pieces);
+    throw BasicError(message.str(), "Error");
+}
 
 #endif

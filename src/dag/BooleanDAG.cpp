@@ -101,11 +101,8 @@ void BooleanDAG::append_nodes(const std::vector<bool_node*>& new_nodes)
 bool_node* BooleanDAG::make_node(bool_node* mother, bool_node* father, NodeType type)
 {
     bool_node* node = createNodeOfType(type);
-    if (node == nullptr) {
-        std::ostringstream message;
-        message << "There is no node of type " << int(type);
-        throw BasicError(message.str(), "Error");
-    }
+    if (node == nullptr)
+        fail("There is no node of type ", int(type));
     node->mother = mother;
     node->father = father;
     node->attach_to_parents();
@@ -166,11 +163,8 @@ bool_node* BooleanDAG::add_output(int width, bool_node* mother, const std::strin
 
 void BooleanDAG::replace(int index, bool_node* newnode)
 {
-    if (index < 0 || index >= size()) {
-        std::ostringstream message;
-        message << "Out of bounds violation " << index << " >= " << size() << std::endl;
-        throw BasicError(message.str(), "Error");
-    }
+    if (index < 0 || index >= size())
+        fail("Out of bounds violation ", index, " >= ", size(), "\n");
     if (newnode == nullptr)
         throw BasicError("Why are you replacing with a null replacement", "Error");
     if (newnode->id == -22)
@@ -245,7 +239,7 @@ void BooleanDAG::sort_topologically()
             }
         }
         if (isolated)
-            throw BasicError(message.str(), "Error");
+            fail(message.str());
     }
     std::stable_sort(nodes.begin(), nodes.end(), id_less);
 }

@@ -1,7 +1,6 @@
 // Joining a Parvel into its spec (the miter) and the dot text of a DAG.
 
 #include <ostream>
-#include <sstream>
 
 #include "BasicError.h"
 #include "BooleanDAG.h"
@@ -38,11 +37,8 @@ void read_outputs_through_values(BooleanDAG& dag)
 void join_output(BooleanDAG& miter, bool_node* parvel_output)
 {
     bool_node* spec_output = miter.find_named_node(parvel_output->name);
-    if (spec_output == nullptr) {
-        std::ostringstream message;
-        message << "AAARGH: Node is not registered " << parvel_output->name << std::endl;
-        throw BasicError(message.str(), "Error");
-    }
+    if (spec_output == nullptr)
+        fail("AAARGH: Node is not registered ", parvel_output->name, "\n");
     EQ_node* equal = new EQ_node();
     equal->father = spec_output->mother;
     equal->mother = parvel_output->mother;

@@ -1,6 +1,5 @@
 #include "NodeVisitor.h"
 
-#include <sstream>
 
 #include "BasicError.h"
 #include "BooleanDAG.h"
@@ -9,11 +8,8 @@ void NodeVisitor::process(BooleanDAG& dag)
 {
     for (int i = 0; i < dag.size(); ++i) {
         bool_node* node = dag.nodes[i];
-        if (node == nullptr) {
-            std::ostringstream message;
-            message << "Can't visit a DAG with a null node at position " << i;
-            throw BasicError(message.str(), "Error");
-        }
+        if (node == nullptr)
+            fail("Can't visit a DAG with a null node at position ", i);
         try {
             node->accept(*this);
         } catch (BasicError&) {

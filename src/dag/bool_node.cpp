@@ -75,11 +75,8 @@ std::string bool_node::display_name(const std::string& anonymous_suffix) const
     else
         text << name;
     text << "__" << type_name();
-    if (id == -22) {
-        std::ostringstream message;
-        message << "This is a corpse. It's living gargabe " << text.str() << " id =" << id;
-        throw BasicError(message.str(), "Error");
-    }
+    if (id == -22)
+        fail("This is a corpse. It's living gargabe ", text.str(), " id =", id);
     return text.str();
 }
 

@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "BasicError.h"
 
@@ -33,12 +32,11 @@ int comparedPositionOf(const BooleanDAG& dag, const bool_node* node)
 {
     if (dag.holds_at_id(node))
         return node->id;
-    std::ostringstream message;
-    message << "Thid is an error. The id should be the position in the array. " << node->get_name() << ":" << node->id
-            << " vs ";
+    std::string held;
     if (node->id >= 0 && node->id < dag.size() && dag.nodes[node->id] != nullptr)
-        message << dag.nodes[node->id]->get_name() << ":" << dag.nodes[node->id]->id;
-    throw BasicError(message.str(), "Error");
+        held = dag.nodes[node->id]->get_name() + ":" + std::to_string(dag.nodes[node->id]->id);
+    fail("Thid is an error. The id should be the position in the array. ", node->get_name(), ":", node->id, " vs ",
+         held);
 }
 
 // Removes a table's output, which only the table uses.
@@ -97,12 +95,9 @@ void DagElimUFUN::visit(UFUN_node& call)
 {
     const std::string& function = call.function_name;
     auto known = functions.find(function);
-    if (known != functions.end() && known->second.lastArgs.size() != call.extra_parents.size()) {
-        std::ostringstream message;
-        message << "The function " << function << " is called with " << call.extra_parents.size()
-                << " arguments, but earlier with " << known->second.lastArgs.size();
-        throw BasicError(message.str(), "Error");
-    }
+    if (known != functions.end() && known->second.lastArgs.size() != call.extra_parents.size())
+        fail("The function ", function, " is called with ", call.extra_parents.size(), " arguments, but earlier with ",
+             known->second.lastArgs.size());
     if (known == functions.end() || known->second.mayCreateValue)
         visit_result = replaceCall(call);
     else

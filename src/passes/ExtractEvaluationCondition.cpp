@@ -143,12 +143,9 @@ bool ExtractEvaluationCondition::nextChoice(Frame& frame, NodeStore& store)
         }
         EvalCondTree* tree = known->second;
         frame.outer->children.push_back(tree);
-        if (tree->condition == nullptr) {
-            std::ostringstream message;
-            message << "This can't be happening hgfrkj" << static_cast<const void*>(tree) << ", "
-                    << static_cast<const void*>(tree->selector);
-            throw BasicError(message.str(), "Error");
-        }
+        if (tree->condition == nullptr)
+            fail("This can't be happening hgfrkj", static_cast<const void*>(tree), ", ",
+                 static_cast<const void*>(tree->selector));
     }
     if (!frame.matched)
         throw BasicError("This is very strange; this shouldn't happen.", "Error");
