@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "ABCSATSolver.h"
@@ -56,6 +57,15 @@ void takeParkedNames(BooleanDAG& parvel, const std::vector<bool_node*>& specNode
 void stopAbc()
 {
     Abc_Stop();
+}
+
+// The end of a Parvel whose solving raised a BasicError, which has printed
+// its report.
+int solvingFailed(const std::string& name)
+{
+    std::cout << "ERROR: " << name << std::endl;
+    stopAbc();
+    return 3;
 }
 
 }  // namespace
@@ -186,7 +196,16 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
                         SATSolver* finder, SATSolver* checker, const std::string& name)
 {
     BooleanDAG* problem = buildProblem(spec, parvel, functions);
-    SolveFromInput solver(out, problem, finder, checker, options->seedsize, INBITS);
+    // The solver refuses a width the encoder cannot take before it sizes
+    // anything for it; that ends the Parvel as the encoding of a control too
+    // wide for it does.
+    std::optional<SolveFromInput> solving;
+    try {
+        solving.emplace(out, problem, finder, checker, options->seedsize, INBITS);
+    } catch (const BasicError&) {
+        return solvingFailed(name);
+    }
+    SolveFromInput& solver = *solving;
     if (options->printDiagnostics) {
         std::cout << " Printing Diagnostics " << std::endl;
         solver.diagnostics = true;
@@ -242,9 +261,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
         stopAbc();
         return result;
     } catch (const BasicError&) {
-        std::cout << "ERROR: " << name << std::endl;
-        stopAbc();
-        return 3;
+        return solvingFailed(name);
     }
 
     if (ok) {

@@ -21,6 +21,14 @@ int lookup(const std::map<std::string, int>& table, const std::string& name, con
     return it->second;
 }
 
+// Every width is checked before anything is sized for it: a hole of two
+// billion bits would otherwise take all memory before the encoder refuses it.
+void requireIntegerWidth(int bits)
+{
+    if (bits > kMaxIntegerBits)
+        fail("This is out of range");
+}
+
 int verbosity()
 {
     return gOptions->verbosity;
@@ -95,6 +103,7 @@ void FindCheckSolver::addControl(const std::string& name, int bits)
 {
     if (controlWidths.count(name))
         fail("This control had already been declared!!");
+    requireIntegerWidth(bits);
     controlWidths[name] = bits;
     controlOffsets[name] = int(controls.size());
     controls.resize(controls.size() + bits, 0);
@@ -102,6 +111,7 @@ void FindCheckSolver::addControl(const std::string& name, int bits)
 
 void FindCheckSolver::setInputWidth(const std::string& name, int bits)
 {
+    requireIntegerWidth(bits);
     checkpointer.saveResize(name, bits);
     auto width = inputWidths.find(name);
     if (width == inputWidths.end()) {
@@ -425,7 +435,7 @@ void FindCheckSolver::queueResize(const std::string& word, PendingResizes& pendi
 {
     std::string name;
     int width = 0;
-    bool valid = Checkpointer::parseResize(word.substr(1), name, width) && width <= 32 && inputWidths.count(name);
+    bool valid = Checkpointer::parseResize(word.substr(1), name, width) && width <= kMaxIntegerBits && inputWidths.count(name);
     if (valid) {
         // The growing step only ever widens inputs of two bits or more. A
         // record that narrows an input or resizes a bit input would leave it

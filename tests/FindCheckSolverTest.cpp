@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -418,6 +419,24 @@ TEST_F(FindCheckSolverTest, DeclarationsAndTheirErrors)
     EXPECT_EQ(basicErrorLine([&] { p->controlOffset("x"); }), "Error: This control has not been declared!!x");
     std::vector<int> shortInput = {1};
     EXPECT_EQ(basicErrorLine([&] { p->FindCheckSolver::addFinderInput(shortInput); }), "Error: OUT OF BOUNDS");
+}
+
+TEST_F(FindCheckSolverTest, WidthsBeyondAnIntegerAreRefusedBeforeAnythingIsSized)
+{
+    // Sizing the vectors for two billion bits first would take all memory.
+    auto p = maskProblem();
+    for (int bits : {33, 10000000, INT_MAX}) {
+        EXPECT_EQ(basicErrorLine([&] { p->addControl("k", bits); }), "Error: This is out of range") << bits;
+        EXPECT_EQ(basicErrorLine([&] { p->setInputWidth("y", bits); }), "Error: This is out of range") << bits;
+        EXPECT_EQ(basicErrorLine([&] { p->setInputWidth("x", bits); }), "Error: This is out of range") << bits;
+    }
+    EXPECT_EQ(p->totalControlBits(), 2);
+    EXPECT_EQ(p->totalInputBits(), 2);
+    EXPECT_EQ(p->inputWidth("x"), 2);
+    p->addControl("k", 32);
+    p->setInputWidth("x", 32);
+    EXPECT_EQ(p->totalControlBits(), 34);
+    EXPECT_EQ(p->totalInputBits(), 32);
 }
 
 TEST_F(FindCheckSolverTest, InputWidthChangesKeepTheOtherInputs)

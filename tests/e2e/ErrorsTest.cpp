@@ -186,6 +186,31 @@ TEST(SolvingErrors, ControlsWiderThanTwelveBitsCannotBeEncoded)
     EXPECT_EQ(box.read("out.txt"), "");
 }
 
+// A hole wider than an integer ends the Parvel as one too wide for the
+// encoder does, before anything is sized for its bits: no memory grows with
+// the width.
+class HoleWiderThanAnInteger : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HoleWiderThanAnInteger, IsOutOfRangeWithLittleMemory)
+{
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, std::string("Filter F {\n"
+                                               "  plusThree(int x, !int o) { o = x + 3; }\n"
+                                               "  plusThreeSketch PARVELS plusThree(int x, !int o) { o = x + <k ") +
+                                       GetParam() + ">; }\n}\n");
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_EQ(run.errLines()[0], "Error: This is out of range");
+    const std::vector<std::string> lines = run.outLines();
+    EXPECT_NE(indexOf(lines, "ERROR: plusThree"), -1) << run.out;
+    ASSERT_TRUE(endsWithStatistics(lines)) << run.out;
+    const std::string resident = "Max resident mem (bytes): ";
+    ASSERT_EQ(lines[lines.size() - 2].rfind(resident, 0), 0u);
+    EXPECT_LT(std::stoll(lines[lines.size() - 2].substr(resident.size())), 400LL << 20);
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, HoleWiderThanAnInteger, ::testing::Values("13", "33", "10000000", "2147483647"));
+
 TEST(SolvingErrors, AnUndeterminedBackEndEndsWithItsCodePlusTwo)
 {
     // ABC's SAT check stops at its conflict limit.
