@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,24 @@ void takeParkedNames(BooleanDAG& parvel, const std::vector<bool_node*>& specNode
 {
     for (size_t i = 0; i < specNodes.size(); ++i)
         parvel.change_node_name(parked[i], specNodes[i]->name);
+}
+
+// Frees a DAG together with its nodes.
+struct DagWithNodes {
+    void operator()(BooleanDAG* dag) const
+    {
+        dag->delete_all_nodes();
+        delete dag;
+    }
+};
+
+// How many Parvels name each spec.
+std::map<std::string, int> parvelsPerSpec()
+{
+    std::map<std::string, int> count;
+    for (const auto& entry : gParvelToSpec)
+        ++count[entry.second];
+    return count;
 }
 
 // The ABC library's global state ends before every non-zero result of the
@@ -281,6 +301,7 @@ int Driver::solveAllParvels()
         std::ofstream out(options->outputPath, std::ios::out | std::ios::trunc);
         if (!out.is_open())
             throw BasicError("Cannot open output file " + options->outputPath, "Error");
+        std::map<std::string, int> parvelsLeft = parvelsPerSpec();
         for (const auto& entry : gParvelToSpec) {
             BooleanDAG* parvel = entry.first;
             const std::string& name = entry.second;
@@ -306,7 +327,16 @@ int Driver::solveAllParvels()
                 if (options->timeoutGiven)
                     abc->setTimeout(options->timeout);
             }
-            const int result = solveParvel(out, spec->second, parvel, gFunctionDags, finder, checker, name);
+            // The miter consumes the spec's DAG. When another Parvel of the
+            // spec follows, the table takes a fresh copy for it and this
+            // miter is freed once solved.
+            BooleanDAG* specDag = spec->second;
+            std::unique_ptr<BooleanDAG, DagWithNodes> consumed;
+            if (--parvelsLeft[name] > 0) {
+                spec->second = specDag->deep_copy();
+                consumed.reset(specDag);
+            }
+            const int result = solveParvel(out, specDag, parvel, gFunctionDags, finder, checker, name);
             if (!out)
                 throw BasicError("Cannot write output file " + options->outputPath, "Error");
             if (result != 0)

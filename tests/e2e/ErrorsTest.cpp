@@ -114,18 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Lists, MismatchedParameters,
                                            "  moreOutputs PARVELS spec(bit a, bit b, !bit o, !bit p) "
                                            "{ o = a & b; p = <h>; }"));
 
-TEST(ProblemErrors, ASecondParvelOfTheSameSpecMeetsItsMiter)
-{
-    ParvelSandbox box;
-    const std::string text = problemText("bit_choice.pv") +
-                             "Filter Again { again PARVELS conj(bit a, bit b, !bit o) { o = <h> & (a & b); } }\n";
-    ParvelRun run = solveText(box, text);
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_EQ(run.errLines(),
-              concat(report("The number of inputs in the spec and parvel must match", kWalkContext), kSolveFailed));
-    EXPECT_EQ(box.read("out.txt"), "pick\t1\n");
-}
-
 // Output files that cannot be opened or written: the control values would
 // be lost.
 struct OutputFile {

@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Holes named a and b take neither the input a nor the
                       // output b of the caller.
                       Answer{"callee_holes.pv", "a_0\t1\na_1\t-1\nb_0\t-1\nb_1\t1\n"},
+                      // Every Parvel of one spec is solved.
+                      Answer{"three_parvels_of_one_spec.pv", "pick\t1\nh\t1\nn\t-1\n"},
                       // The spec's and the Parvel's calls share the hole h.
                       Answer{"shared_hole.pv", "h\t1\ng\t1\n"}),
     [](const ::testing::TestParamInfo<Answer>& info) {
