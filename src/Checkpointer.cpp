@@ -1,49 +1,76 @@
 #include "Checkpointer.h"
 
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/file.h>
+#include <unistd.h>
 
-void Checkpointer::openFile()
+namespace {
+
+void warnNoCheckpoints(const std::string& fileName, const char* reason)
 {
-    if (!openPending)
+    std::cerr << "Warning: " << reason << " " << fileName << "; the run goes on without checkpoints" << std::endl;
+}
+
+}  // namespace
+
+Checkpointer::~Checkpointer()
+{
+    closeFile();
+}
+
+void Checkpointer::closeFile()
+{
+    if (file >= 0)
+        ::close(file);
+    file = -1;
+}
+
+void Checkpointer::write(const std::string& record)
+{
+    if (file < 0)
         return;
-    out.open(fileName, std::ios::out | std::ios::trunc);
-    openPending = false;
+    if (!emptied && ::ftruncate(file, 0) == 0)
+        emptied = true;
+    for (size_t done = 0; done < record.size();) {
+        const ssize_t n = ::write(file, record.data() + done, record.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
 }
 
 void Checkpointer::saveVector(char tag, const std::vector<int>& values)
 {
-    if (!active)
-        return;
-    openFile();
-    out << tag;
+    std::string record(1, tag);
     for (int v : values)
-        out << (v == 1 ? '1' : '0');
-    out << '\n';
-    out.flush();
+        record += v == 1 ? '1' : '0';
+    write(record + '\n');
 }
 
-void Checkpointer::startCheckpointing(const std::string& fileName_)
+void Checkpointer::startCheckpointing(const std::string& fileName)
 {
-    out.close();
-    fileName = fileName_;
-    active = true;
-    // Appending creates the file without emptying it. When that fails the
-    // stream stays closed and every record is dropped.
-    openPending = std::ofstream(fileName, std::ios::app).is_open();
-    if (!openPending)
-        std::cerr << "Warning: cannot open the checkpoint file " << fileName
-                  << "; the run goes on without checkpoints" << std::endl;
+    closeFile();
+    emptied = false;
+    // Created, but not emptied yet. Without the file every record is dropped.
+    file = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (file < 0) {
+        warnNoCheckpoints(fileName, "cannot open the checkpoint file");
+    } else if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        // Records of two runs in one file would tear each other's lines.
+        closeFile();
+        warnNoCheckpoints(fileName, "another run is writing the checkpoint file");
+    }
     std::cout << "checkpointing to " << fileName << std::endl;
 }
 
 void Checkpointer::saveResize(const std::string& inputName, int width)
 {
-    if (!active)
-        return;
-    openFile();
-    out << 'r' << inputName << ':' << width << '\n';
-    out.flush();
+    write('r' + inputName + ':' + std::to_string(width) + '\n');
 }
 
 bool Checkpointer::parseResize(const std::string& body, std::string& inputName, int& width)

@@ -95,6 +95,38 @@ TEST(Checkpointer, UnopenableFileWarnsAndGoesOn)
     EXPECT_NE(err.text().find(path), std::string::npos);
 }
 
+TEST(Checkpointer, ASecondWriterOfALockedFileWarnsAndWritesNothing)
+{
+    const std::string path = tempPath("locked");
+    std::remove(path.c_str());
+    auto start = [&](Checkpointer& c) {
+        CaptureStream out(std::cout), err(std::cerr);
+        c.startCheckpointing(path);
+        EXPECT_EQ(out.text(), "checkpointing to " + path + "\n");
+        return err.text();
+    };
+    {
+        Checkpointer first;
+        EXPECT_EQ(start(first), "");
+        first.saveVector('f', {1, 1});
+        {
+            Checkpointer second;
+            EXPECT_EQ(start(second), "Warning: another run is writing the checkpoint file " + path +
+                                         "; the run goes on without checkpoints\n");
+            second.saveVector('f', {-1, -1, -1});
+            second.saveResize("x__S", 3);
+        }
+        first.saveVector('c', {1, -1});
+        EXPECT_EQ(readFile(path), "f11\nc10\n");
+    }
+    // The lock ends with its writer.
+    Checkpointer next;
+    EXPECT_EQ(start(next), "");
+    next.saveVector('f', {-1});
+    EXPECT_EQ(readFile(path), "f0\n");
+    std::remove(path.c_str());
+}
+
 TEST(Checkpointer, ResizeBodiesSplitAtTheLastColon)
 {
     struct Case { std::string body; bool ok; std::string name; int width; } cases[] = {

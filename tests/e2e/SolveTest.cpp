@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +272,38 @@ TEST(Checkpoint, ARestoredRunReplaysTheFileAndFinishesTheSolve)
     }
     EXPECT_NE(indexOf(lines, " *GOT THE CORRECT ANSWER IN 0 iterations."), -1) << third.out;
     EXPECT_EQ(splitLines(box.read("ck_small")), records);
+    EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("out.txt")));
+}
+
+TEST(Checkpoint, ASecondRunOnTheSameFileSolvesWithoutWritingIt)
+{
+    // The first run takes its checkpoint file, then blocks opening the FIFO
+    // it restores from until the test opens it for writing.
+    ParvelSandbox box;
+    box.write("in.pv", problemText("threshold.pv"));
+    ASSERT_EQ(mkfifo(box.path("fifo_small").c_str(), 0600), 0);
+    pid_t pid = box.start({"-checkpoint", "ck", "-restore", "fifo", "in.pv", "first.txt"});
+    ASSERT_TRUE(box.waitForOutput("restoring from fifo_small\n", 20));
+
+    ParvelRun second = box.run({"-seed", "3", "-checkpoint", "ck", "in.pv", "second.txt"});
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(second.errLines(), std::vector<std::string>{"Warning: another run is writing the checkpoint file "
+                                                          "ck_small; the run goes on without checkpoints"});
+    EXPECT_NE(indexOf(second.outLines(), "checkpointing to ck_small"), -1) << second.out;
+    EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("second.txt")));
+    EXPECT_EQ(box.read("ck_small"), "");
+
+    // An empty restore: the first run solves from random inputs and writes
+    // its checkpoint alone, so that it can be restored.
+    const int fifo = open(box.path("fifo_small").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    close(fifo);
+    ParvelRun first = box.finish(pid, 60);
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("first.txt")));
+    ParvelRun third = solve(box, "threshold.pv", {"-restore", "ck"});
+    EXPECT_EQ(third.exitCode, 0) << third.out << third.err;
+    EXPECT_EQ(third.err, "");
     EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("out.txt")));
 }
 
