@@ -111,14 +111,11 @@ void Driver::loadProgram()
 
 BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions)
 {
-    const int v = options->verbosity;
     const int o = options->olevel;
-    if (v > 2) {
-        std::cout << "* before  EVERYTHING: SPEC nodes = " << spec->size() << "\t PARVEL nodes = " << parvel->size()
-                  << std::endl;
-        std::cout << " INBITS = " << INBITS << std::endl;
-        std::cout << " CBITS  = " << CBITS << std::endl;
-    }
+    options->progress(3) << "* before  EVERYTHING: SPEC nodes = " << spec->size() << "\t PARVEL nodes = "
+                         << parvel->size() << std::endl;
+    options->progress(3) << " INBITS = " << INBITS << std::endl;
+    options->progress(3) << " CBITS  = " << CBITS << std::endl;
 
     const std::vector<bool_node*> specIn = spec->nodes_of_type(bool_node::SRC);
     const std::vector<bool_node*> parvelIn = parvel->nodes_of_type(bool_node::SRC);
@@ -132,8 +129,7 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
         else
             ++inputInts;
     }
-    if (v > 2)
-        std::cout << " input_ints = " << inputInts << " \t input_bits = " << inputBits << std::endl;
+    options->progress(3) << " input_ints = " << inputInts << " \t input_bits = " << inputBits << std::endl;
 
     const std::vector<bool_node*> specOut = spec->nodes_of_type(bool_node::DST);
     const std::vector<bool_node*> parvelOut = parvel->nodes_of_type(bool_node::DST);
@@ -152,19 +148,15 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
     takeParkedNames(*parvel, specIn, parkedIn);
     takeParkedNames(*parvel, specOut, parkedOut);
 
-    if (v > 1)
-        std::cout << " optimization level = " << o << std::endl;
+    options->progress(2) << " optimization level = " << o << std::endl;
     if (o >= 3) {
-        if (v > 3) {
-            std::cout << " Inlining amount = " << options->inlineamnt << std::endl;
-            std::cout << " Inlining functions in the parvel." << std::endl;
-        }
+        options->progress(4) << " Inlining amount = " << options->inlineamnt << std::endl;
+        options->progress(4) << " Inlining functions in the parvel." << std::endl;
         {
             DagFunctionInliner inliner(*parvel, functions, options->inlineamnt, options->mergeFunctions);
             inliner.process(*parvel);
         }
-        if (v > 3)
-            std::cout << " Inlining functions in the spec." << std::endl;
+        options->progress(4) << " Inlining functions in the spec." << std::endl;
         DagFunctionInliner inliner(*spec, functions, options->inlineamnt, options->mergeFunctions);
         inliner.process(*spec);
     }
@@ -181,14 +173,12 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
 
     spec->build_miter(*parvel);
     BooleanDAG* problem = spec;
-    if (v > 2)
-        std::cout << "after Creating Miter: Problem nodes = " << problem->size() << std::endl;
+    options->progress(3) << "after Creating Miter: Problem nodes = " << problem->size() << std::endl;
     if (o >= 3) {
         DagOptim optimizer(*problem);
         optimizer.process(*problem);
     }
-    if (v > 3)
-        std::cout << "* after OPTIM: Problem nodes = " << problem->size() << std::endl;
+    options->progress(4) << "* after OPTIM: Problem nodes = " << problem->size() << std::endl;
     if (o >= 5) {
         BackwardsAnalysis analysis;
         analysis.process(*problem);
@@ -205,8 +195,7 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
         }
         optimizer.process(*problem);
     }
-    if (v > 0)
-        std::cout << "* Final Problem size: Problem nodes = " << problem->size() << std::endl;
+    options->progress(1) << "* Final Problem size: Problem nodes = " << problem->size() << std::endl;
     if (options->showDAG)
         problem->write_dot(std::cout);
     return problem;

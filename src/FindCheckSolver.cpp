@@ -337,8 +337,7 @@ bool FindCheckSolver::solve()
 {
     const int n = totalInputBits();
     const int m = totalControlBits();
-    if (verbosity() > 1)
-        std::cout << "inputSize = " << n << "\tctrlSize = " << m << std::endl;
+    gOptions->progress(2) << "inputSize = " << n << "\tctrlSize = " << m << std::endl;
     controls.resize(m, 0);
     inputs.resize(n, 0);
     std::srand(unsigned(seed));
@@ -383,16 +382,13 @@ bool FindCheckSolver::findCheckLoop()
             printBits("!+", " ", controls, count);
         checkpointer.saveVector('c', controls);
 
-        if (verbosity() > 1)
-            std::cout << "BEG CHECK" << std::endl;
+        gOptions->progress(2) << "BEG CHECK" << std::endl;
         checkTimer.start();
         const bool cex = check(controls, inputs);
         checkTimer.stop();
-        if (verbosity() > 1)
-            std::cout << "END CHECK" << std::endl;
-        if (verbosity() > 0)
-            std::cout << "********  " << iteration << "\tftime= " << millis(findTimer.lastMicros)
-                      << "\tctime= " << millis(checkTimer.lastMicros) << std::endl;
+        gOptions->progress(2) << "END CHECK" << std::endl;
+        gOptions->progress(1) << "********  " << iteration << "\tftime= " << millis(findTimer.lastMicros)
+                              << "\tctime= " << millis(checkTimer.lastMicros) << std::endl;
 
         ++iteration;
         // The limit wins over the check's result: the iteration that reaches

@@ -12,6 +12,12 @@ int INBITS = 5;
 int CBITS = 5;
 bool gOverrideCtrls = false;
 
+std::ostream& ProgramOptions::progress(int level) const
+{
+    static std::ostream dropped(nullptr);
+    return verbosity >= level ? std::cout : dropped;
+}
+
 int parseOptionNumber(const char* text)
 {
     const char* p = text;

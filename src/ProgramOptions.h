@@ -1,6 +1,7 @@
 #ifndef PARVEL_PROGRAMOPTIONS_H
 #define PARVEL_PROGRAMOPTIONS_H
 
+#include <ostream>
 #include <string>
 
 #include "SATSolver.h"
@@ -10,6 +11,10 @@
 class ProgramOptions {
 public:
     ProgramOptions(int argc, char** argv);
+
+    // Standard output for a progress line of the given level (the lowest
+    // -verbosity that shows it); below that level a stream that drops all.
+    std::ostream& progress(int level) const;
 
     int firstPositional = 1;
     int seedsize = 1;

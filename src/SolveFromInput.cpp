@@ -71,16 +71,14 @@ SolveFromInput::SolveFromInput(std::ostream&, BooleanDAG* problem_, SATSolver* f
         setInputWidth(input->get_name(), widthOf(input));
 
     const std::vector<bool_node*>& ctrls = problem->nodes_of_type(bool_node::CTRL);
-    if (verbosity() > 2)
-        std::cout << "  # OF CONTROLS:    " << ctrls.size() << std::endl;
+    gOptions->progress(3) << "  # OF CONTROLS:    " << ctrls.size() << std::endl;
     int bitControls = 0;
     int intControls = 0;
     for (bool_node* control : ctrls) {
         ++(control->value_kind() == KIND_BOOLEAN ? bitControls : intControls);
         addControl(control->get_name(), widthOf(control));
     }
-    if (verbosity() > 2)
-        std::cout << " control_ints = " << intControls << " \t control_bits = " << bitControls << std::endl;
+    gOptions->progress(3) << " control_ints = " << intControls << " \t control_bits = " << bitControls << std::endl;
 
     const size_t n = problem->nodes.size();
     savedValues.assign(n, Tvalue(BITVECTOR, 0, 1, false));
@@ -228,8 +226,7 @@ void SolveFromInput::addRecycledFinderCopy(std::vector<int>& input)
         }
     }
     firstCopy = false;
-    if (verbosity() > 2)
-        std::cout << "* RECYCLED " << recycled << " values out of " << total << std::endl;
+    gOptions->progress(3) << "* RECYCLED " << recycled << " values out of " << total << std::endl;
     if (inputBits != total)
         fail("THIS SHOULDN'T HAPPEN!!! PROCESSED ONLY ", inputBits, " INPUTS\n");
     if (controlBits != totalControlBits())
@@ -252,8 +249,7 @@ bool SolveFromInput::check(std::vector<int>& ctrl, std::vector<int>& input)
     int passes = 0;
     int grownBits = -1;
     while (!cex) {
-        if (verbosity() > 2)
-            std::cout << "* growing the inputs" << std::endl;
+        gOptions->progress(3) << "* growing the inputs" << std::endl;
         bool grew = false;
         for (bool_node* node : problem->nodes_of_type(bool_node::SRC)) {
             const int width = widthOf(node);
@@ -270,13 +266,11 @@ bool SolveFromInput::check(std::vector<int>& ctrl, std::vector<int>& input)
             grew = true;
         }
         if (!grew) {
-            if (verbosity() > 2)
-                std::cout << "* Done growing inputs. All integer inputs have reached size " << maxInputBits
-                          << std::endl;
+            gOptions->progress(3) << "* Done growing inputs. All integer inputs have reached size " << maxInputBits
+                                  << std::endl;
             break;
         }
-        if (verbosity() > 2)
-            std::cout << " * iter = " << passes << "  gnbits = " << grownBits << std::endl;
+        gOptions->progress(3) << " * iter = " << passes << "  gnbits = " << grownBits << std::endl;
         // Wide inputs make big checks: from here on check a copy in which
         // the controls are constants.
         if ((passes > 2 || grownBits > 3) && !copy.inUse())
@@ -284,8 +278,8 @@ bool SolveFromInput::check(std::vector<int>& ctrl, std::vector<int>& input)
         cex = FindCheckSolver::check(ctrl, input);
         ++passes;
     }
-    if (copy.inUse() && verbosity() > 2)
-        std::cout << " * Cleaning up alternative problem" << std::endl;
+    if (copy.inUse())
+        gOptions->progress(3) << " * Cleaning up alternative problem" << std::endl;
     copy.release();
     return cex;
 }
@@ -306,11 +300,10 @@ BooleanDAG* SolveFromInput::specializeProblem(BooleanDAG& dag, std::vector<int>&
 void SolveFromInput::specializeCopy(BooleanDAG& copy, std::vector<int>& values, NodeType type)
 {
     const std::vector<bool_node*> list = copy.nodes_of_type(type);
-    if (verbosity() > 2) {
-        std::cout << " * Specializing problem for " << (type == bool_node::CTRL ? "controls" : "inputs")
-                  << std::endl;
-        std::cout << " * Before specialization: nodes = " << copy.size() << " Ctrls = " << list.size() << std::endl;
-    }
+    gOptions->progress(3) << " * Specializing problem for " << (type == bool_node::CTRL ? "controls" : "inputs")
+                          << std::endl;
+    gOptions->progress(3) << " * Before specialization: nodes = " << copy.size() << " Ctrls = " << list.size()
+                          << std::endl;
     DagOptim optim(copy);
     for (bool_node* node : list) {
         int nbits = 0;
@@ -322,8 +315,8 @@ void SolveFromInput::specializeCopy(BooleanDAG& copy, std::vector<int>& values, 
     }
     copy.compact_nodes();
     optim.process(copy);
-    if (verbosity() > 2)
-        std::cout << " * After replacing nodes size = " << copy.size() << " Ctrls = " << list.size() << std::endl;
+    gOptions->progress(3) << " * After replacing nodes size = " << copy.size() << " Ctrls = " << list.size()
+                          << std::endl;
 }
 
 void SolveFromInput::prepareQbfOutput()
