@@ -92,6 +92,14 @@ private:
     void encodeArithmetic(bool_node& node, Arith op);
     void encodeComparison(bool_node& node, Relation relation);
     void encodeInput(INTER_node& node, bool isControl);
+    // The node's value as an integer: its table entry when that is sparse
+    // already, else a sparse copy made in scratch. The entry is not changed.
+    const Tvalue& sparseOperand(const bool_node* node, Tvalue& scratch);
+    // The guard kept for result value r of the arithmetic node being
+    // encoded, or nullptr when r is new.
+    int* resultGuard(int r);
+    void addResult(int r, int guard);
+    void placeResult(int r, int position);
     // The operand as one literal; an integer with several values has no
     // reading as a bit and is an error.
     int bitOf(const bool_node* operand, const bool_node& user) const;
@@ -106,6 +114,19 @@ private:
     VarRegistry& dir;
     std::vector<Tvalue>* nodeValues;
     std::vector<int> orTerms;  // bigOrGate scratch: slot 0 output, 1..n terms
+
+    // Scratch reused across the nodes of one copy, so that encoding a node
+    // allocates only when a buffer has to grow.
+    Tvalue leftScratch;   // mother (index, old value) made sparse
+    Tvalue rightScratch;  // father (new value) made sparse
+    std::vector<Tvalue> choiceScratch;
+    std::vector<const Tvalue*> choiceValues;
+    std::vector<std::pair<int, int>> results;      // (value, guard) in the order the gates are made
+    std::vector<std::pair<int, int>> resultSlots;  // hash table (value, 1 + position in results); 0 free
+    std::vector<std::pair<int, int>> waysByValue;  // (value, position in results)
+    std::vector<std::pair<int, int>> sortedF;      // selectInteger's lists, when unordered
+    std::vector<std::pair<int, int>> sortedT;
+    std::vector<int> bitScratch;
 };
 
 #endif

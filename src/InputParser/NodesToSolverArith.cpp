@@ -13,33 +13,81 @@ namespace {
 // One arithmetic node has at most this many distinct values.
 const int kMaxValues = 49152;
 
-// A missing operand is the integer 1; a bit or bit-vector is read as the
-// unsigned number its bits spell. The table entry itself is not changed.
-Tvalue sparseCopy(const Tvalue& value, VarRegistry& dir)
-{
-    Tvalue copy(value);
-    copy.makeSparse(dir, 1);
-    return copy;
-}
-
 int64_t pairProduct(const Tvalue& m, const Tvalue& f)
 {
     return int64_t(m.pairs.size()) * int64_t(f.pairs.size());
 }
 
+// The slot of value r in a table of mask + 1 slots: a multiplicative hash
+// with its high bits folded down, so that values spaced by a power of two
+// spread too.
+size_t slotOf(int r, size_t mask)
+{
+    uint32_t h = uint32_t(r) * 2654435769u;
+    h ^= h >> 16;
+    return size_t(h) & mask;
+}
+
 }  // namespace
+
+// A missing operand is the integer 1; a bit or bit-vector is read as the
+// unsigned number its bits spell.
+const Tvalue& NodesToSolver::sparseOperand(const bool_node* node, Tvalue& scratch)
+{
+    const Tvalue& value = operandValue(node, SPARSE);
+    if (value.kind == SPARSE)
+        return value;
+    scratch = value;
+    scratch.makeSparse(dir, 1);
+    return scratch;
+}
+
+int* NodesToSolver::resultGuard(int r)
+{
+    const size_t mask = resultSlots.size() - 1;
+    for (size_t i = slotOf(r, mask);; i = (i + 1) & mask) {
+        const auto& [value, position] = resultSlots[i];
+        if (position == 0)
+            return nullptr;
+        if (value == r)
+            return &results[size_t(position - 1)].second;
+    }
+}
+
+void NodesToSolver::addResult(int r, int guard)
+{
+    results.emplace_back(r, guard);
+    // At most half full; when it would be more, every value moves to a
+    // table twice the size.
+    if (2 * results.size() > resultSlots.size()) {
+        resultSlots.assign(2 * resultSlots.size(), {0, 0});
+        for (size_t i = 0; i + 1 < results.size(); ++i)
+            placeResult(results[i].first, int(i + 1));
+    }
+    placeResult(r, int(results.size()));
+}
+
+void NodesToSolver::placeResult(int r, int position)
+{
+    const size_t mask = resultSlots.size() - 1;
+    size_t i = slotOf(r, mask);
+    while (resultSlots[i].second != 0)
+        i = (i + 1) & mask;
+    resultSlots[i] = {r, position};
+}
 
 void NodesToSolver::encodeArithmetic(bool_node& node, Arith op)
 {
     if (!mustEncode(node, true))
         return;
-    const Tvalue m = sparseCopy(operandValue(node.mother, SPARSE), dir);
-    const Tvalue f = sparseCopy(operandValue(node.father, SPARSE), dir);
+    const Tvalue& m = sparseOperand(node.mother, leftScratch);
+    const Tvalue& f = sparseOperand(node.father, rightScratch);
     Tvalue& out = entry(node);
     out.pairs.clear();
-    out.pairs.reserve(size_t(std::min<int64_t>(pairProduct(m, f), kMaxValues)));
 
-    std::map<int, int> guards;  // result value -> guard
+    results.clear();
+    resultSlots.assign(64, {0, 0});
+
     for (const auto& [mv, mg] : m.pairs) {
         for (const auto& [fv, fg] : f.pairs) {
             int r = 0;
@@ -49,24 +97,25 @@ void NodesToSolver::encodeArithmetic(bool_node& node, Arith op)
             case Arith::DIV: r = int32arith::quot(mv, fv); break;
             case Arith::MOD: r = int32arith::rem(mv, fv); break;
             }
-            auto it = guards.find(r);
-            if (it == guards.end()) {
+            int* guard = resultGuard(r);
+            if (guard == nullptr) {
                 const int g = dir.andGate(mg, fg);
-                if (int(guards.size()) >= kMaxValues)
+                if (int(results.size()) >= kMaxValues)
                     fail("AN INTEGER GOT REALLY BIG, AND IS NOW BEYOND THE SCOPE OF THE SOLVER");
-                guards.emplace(r, g);
+                addResult(r, g);
             } else if (op == Arith::PLUS) {
                 // Within one value of m every sum is new (f's values are
                 // distinct), so the old guard is false whenever mg holds.
-                it->second = dir.muxGate(mg, fg, it->second);
+                *guard = dir.muxGate(mg, fg, *guard);
             } else {
-                it->second = dir.orGate(dir.andGate(mg, fg), it->second);
+                *guard = dir.orGate(dir.andGate(mg, fg), *guard);
             }
         }
     }
-    if (guards.empty())
+    if (results.empty())
         fail("This should not happen here");
-    out.pairs.assign(guards.begin(), guards.end());
+    std::sort(results.begin(), results.end());
+    out.pairs.assign(results.begin(), results.end());
     out.finishSparse();
 }
 
@@ -74,8 +123,8 @@ void NodesToSolver::encodeComparison(bool_node& node, Relation relation)
 {
     if (!mustEncode(node, true))
         return;
-    const Tvalue m = sparseCopy(operandValue(node.mother, SPARSE), dir);
-    const Tvalue f = sparseCopy(operandValue(node.father, SPARSE), dir);
+    const Tvalue& m = sparseOperand(node.mother, leftScratch);
+    const Tvalue& f = sparseOperand(node.father, rightScratch);
     int r = falseLiteral();
     int k = 0;
     for (const auto& [mv, mg] : m.pairs) {

@@ -22,19 +22,22 @@ bool inRange(int v, size_t n)
 }
 
 // The pairs ordered by value: a negated value lists them descending, and a
-// list holding INT_MIN may be in either order after a negation.
-std::vector<std::pair<int, int>> byValue(const Tvalue& value)
+// list holding INT_MIN may be in either order after a negation. Only an
+// unordered list is sorted, in scratch.
+const std::vector<std::pair<int, int>>& byValue(const Tvalue& value, std::vector<std::pair<int, int>>& scratch)
 {
-    std::vector<std::pair<int, int>> sorted(value.pairs);
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    if (std::is_sorted(value.pairs.begin(), value.pairs.end()))
+        return value.pairs;
+    scratch = value.pairs;
+    std::sort(scratch.begin(), scratch.end());
+    return scratch;
 }
 
 }  // namespace
 
 void NodesToSolver::visit(ARRACC_node& node)
 {
-    const Tvalue s = operandValue(node.mother, BITVECTOR);
+    const Tvalue& s = operandValue(node.mother, BITVECTOR);
     const std::vector<bool_node*>& choices = node.extra_parents;
     const size_t n = choices.size();
 
@@ -54,11 +57,9 @@ void NodesToSolver::visit(ARRACC_node& node)
         return;
     }
 
-    std::vector<Tvalue> values;
-    values.reserve(n);
-    for (const bool_node* c : choices)
-        values.push_back(operandValue(c, BITVECTOR));
-    const bool allBits = std::none_of(values.begin(), values.end(), [](const Tvalue& t) { return t.kind == SPARSE; });
+    const bool allBits = std::none_of(choices.begin(), choices.end(), [this](const bool_node* c) {
+        return operandValue(c, BITVECTOR).kind == SPARSE;
+    });
     bool mayReuse = true;
     if (s.kind == SPARSE) {
         for (const auto& [v, g] : s.pairs)
@@ -81,15 +82,16 @@ void NodesToSolver::visit(ARRACC_node& node)
     if (s.kind != SPARSE) {
         const int x = s.literal(0);
         if (n >= 2)
-            r = dir.muxGate(x, values[1].literal(0), values[0].literal(0));
+            r = dir.muxGate(x, operandValue(choices[1], BITVECTOR).literal(0),
+                            operandValue(choices[0], BITVECTOR).literal(0));
         else if (n == 1)
-            r = dir.andGate(-x, values[0].literal(0));
+            r = dir.andGate(-x, operandValue(choices[0], BITVECTOR).literal(0));
     } else {
         int k = 0;
         for (const auto& [v, g] : s.pairs) {
             if (!inRange(v, n) || g == falseLiteral())
                 continue;
-            const int c = values[size_t(v)].literal(0);
+            const int c = operandValue(choices[size_t(v)], BITVECTOR).literal(0);
             r = g == trueLiteral ? c : dir.andGate(c, g);
             ++k;
             addOrTerm(k, r);
@@ -106,36 +108,45 @@ void NodesToSolver::selectByIndex(ARRACC_node& node, Tvalue& out)
 {
     const std::vector<bool_node*>& choices = node.extra_parents;
     const size_t n = choices.size();
-    std::vector<Tvalue> values;
-    values.reserve(n);
-    for (const bool_node* c : choices) {
-        values.push_back(operandValue(c, SPARSE));
-        values.back().makeSparse(dir, 1);
-    }
-    Tvalue s = operandValue(node.mother, SPARSE);
-    s.makeSparse(dir, 1);
+    if (choiceScratch.size() < n)
+        choiceScratch.resize(n);
+    choiceValues.clear();
+    for (size_t i = 0; i < n; ++i)
+        choiceValues.push_back(&sparseOperand(choices[i], choiceScratch[i]));
+    const Tvalue& s = sparseOperand(node.mother, leftScratch);
 
-    std::map<int, std::vector<int>> guards;  // result value -> the ways to get it
+    // Every way to get a value, as (value, guard) in the order the gates
+    // are made; then grouped by value, each group keeping that order.
+    results.clear();
     for (const auto& [v, g] : s.pairs) {
         if (!inRange(v, n)) {
-            guards[0].push_back(g);
+            results.emplace_back(0, g);
             continue;
         }
-        for (const auto& [w, h] : values[size_t(v)].pairs)
-            guards[w].push_back(dir.andGate(g, h));
+        for (const auto& [w, h] : choiceValues[size_t(v)]->pairs)
+            results.emplace_back(w, dir.andGate(g, h));
     }
+    // (value, position): unique keys, so an unstable sort keeps each
+    // value's ways in order.
+    waysByValue.clear();
+    for (size_t i = 0; i < results.size(); ++i)
+        waysByValue.emplace_back(results[i].first, int(i));
+    std::sort(waysByValue.begin(), waysByValue.end());
 
     out.pairs.clear();
-    if (guards.empty()) {
+    if (waysByValue.empty()) {
         out.setBit(falseLiteral());
         return;
     }
-    for (const auto& [value, ways] : guards) {
-        const int m = int(ways.size());
-        for (int k = 1; k <= m; ++k)
-            addOrTerm(k, ways[size_t(k - 1)]);
+    for (size_t first = 0; first < waysByValue.size();) {
+        const int value = waysByValue[first].first;
+        int m = 0;
+        size_t i = first;
+        for (; i < waysByValue.size() && waysByValue[i].first == value; ++i)
+            addOrTerm(++m, results[size_t(waysByValue[i].second)].second);
         orTerms[0] = 0;
         out.pairs.emplace_back(value, dir.bigOrGate(orTerms.data(), m));
+        first = i;
     }
     out.finishSparse();
 }
@@ -159,8 +170,8 @@ void NodesToSolver::selectInteger(int x, Tvalue& F, Tvalue& T, Tvalue& out, int*
         return;
     }
 
-    const std::vector<std::pair<int, int>> f = byValue(F);
-    const std::vector<std::pair<int, int>> t = byValue(T);
+    const std::vector<std::pair<int, int>>& f = byValue(F, sortedF);
+    const std::vector<std::pair<int, int>>& t = byValue(T, sortedT);
     out.pairs.clear();
     out.pairs.reserve(f.size() + t.size());
     size_t i = 0;
@@ -185,13 +196,16 @@ void NodesToSolver::selectInteger(int x, Tvalue& F, Tvalue& T, Tvalue& out, int*
 
 void NodesToSolver::visit(ARRASS_node& node)
 {
-    const Tvalue index = operandValue(node.mother, BITVECTOR);
+    const Tvalue& index = operandValue(node.mother, BITVECTOR);
     if (node.extra_parents.size() != 2)
         fail("THIS SHOULDN't HAPPEN");
     const bool_node* oldNode = node.extra_parents[0];
     const bool_node* newNode = node.extra_parents[1];
-    Tvalue oldValue = operandValue(oldNode, BITVECTOR);
-    Tvalue newValue = operandValue(newNode, BITVECTOR);
+    // Copies, since selectInteger makes them sparse in place.
+    Tvalue& oldValue = leftScratch;
+    Tvalue& newValue = rightScratch;
+    oldValue = operandValue(oldNode, BITVECTOR);
+    newValue = operandValue(newNode, BITVECTOR);
     const bool allBits = oldValue.kind != SPARSE && newValue.kind != SPARSE;
     if (!mustEncode(node, unchanged(oldNode) && unchanged(newNode)))
         return;
@@ -225,8 +239,8 @@ void NodesToSolver::visit(ARRASS_node& node)
 
 void NodesToSolver::visit(ACTRL_node& node)
 {
-    std::vector<int> bits;
-    bits.reserve(node.extra_parents.size());
+    std::vector<int>& bits = bitScratch;
+    bits.clear();
     for (const bool_node* bit : node.extra_parents)
         bits.push_back(bitOf(bit, node));
     if (!mustEncode(node, std::all_of(node.extra_parents.begin(), node.extra_parents.end(), unchanged)))

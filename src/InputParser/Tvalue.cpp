@@ -132,6 +132,7 @@ void Tvalue::makeSparse(VarRegistry& dir, int factor)
     } else if (kind != SPARSE) {
         const int width = size;
         std::vector<int> bits;
+        bits.reserve(size_t(std::max(width, 0)));
         for (int i = 0; i < width; ++i)
             bits.push_back(literal(i));
         dir.BooleanToCNF1(bits, width, pairs);

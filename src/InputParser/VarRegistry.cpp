@@ -219,7 +219,8 @@ void VarRegistry::BooleanToCNF1(const std::vector<int>& bits, int n, std::vector
     const int capacity = 1 << std::min(n, kMaxFreeBits);
 
     // Values in ascending order; the guard of values[i] is base + i.
-    std::vector<int> values;
+    std::vector<int>& values = cnfValues;
+    values.clear();
     int base;
     const int top = bits[n - 1];
     if (top == T || top == -T) {
@@ -232,7 +233,8 @@ void VarRegistry::BooleanToCNF1(const std::vector<int>& bits, int n, std::vector
             fail("BooleanToCNF1: This is bad");
         solver.defineCopy(g0, -top);
         solver.defineCopy(g1, top);
-        values = {0, 1};
+        values.push_back(0);
+        values.push_back(1);
         base = g0;
     }
 
@@ -250,7 +252,8 @@ void VarRegistry::BooleanToCNF1(const std::vector<int>& bits, int n, std::vector
         for (int i = 1; i < 2 * m; ++i)
             if (freshVars(1) != newBase + i)
                 fail("BooleanToCNF1: This is bad");
-        std::vector<int> split(2 * m);
+        std::vector<int>& split = cnfSplit;
+        split.resize(size_t(2 * m));
         for (int j = 0; j < m; ++j) {
             if (2 * j + 1 >= capacity)
                 fail("This is out of range");
@@ -264,6 +267,7 @@ void VarRegistry::BooleanToCNF1(const std::vector<int>& bits, int n, std::vector
     }
 
     pairs.clear();
+    pairs.reserve(values.size());
     for (int i = 0; i < int(values.size()); ++i)
         pairs.emplace_back(values[i], base + i);
 }

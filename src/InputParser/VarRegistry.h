@@ -62,6 +62,9 @@ private:
 
     std::map<std::string, int> firstVar;
     std::map<std::string, int> rangeSize;
+    // BooleanToCNF1's lists of values, reused from call to call.
+    std::vector<int> cnfValues;
+    std::vector<int> cnfSplit;
 };
 
 #endif

@@ -37,16 +37,15 @@ void MiniSATSolver::addGateClause(int* lits, int n)
 
 void MiniSATSolver::addIntClause(const int* lits, int n)
 {
-    for (int i = 0; i < n; ++i)
-        checkLiteral(lits[i]);
-    Minisat::Solver& s = engine->solver;
-    if (!s.okay())
-        return;
     Minisat::vec<Minisat::Lit>& clause = engine->clause;
     clause.clear();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        checkLiteral(lits[i]);
         clause.push(Minisat::mkLit(Minisat::Var(variableOf(lits[i])), lits[i] < 0));
-    s.addClause_(clause);
+    }
+    Minisat::Solver& s = engine->solver;
+    if (s.okay())
+        s.addClause_(clause);
 }
 
 void MiniSATSolver::labelVariables(const std::string&, int, int) {}
