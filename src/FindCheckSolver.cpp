@@ -29,11 +29,6 @@ void requireIntegerWidth(int bits)
         fail("This is out of range");
 }
 
-int verbosity()
-{
-    return gOptions->verbosity;
-}
-
 double millis(uint64_t micros)
 {
     return double(micros) / 1000.0;
@@ -271,7 +266,7 @@ bool FindCheckSolver::find(std::vector<int>& input, std::vector<int>& ctrl)
     addTimer.restart();
     addFinderInput(input);
     addTimer.stop();
-    if (verbosity() > 2)
+    if (gOptions->shows(3))
         addTimer.print();
 
     const SolverResult result = finder->solve();
@@ -293,7 +288,7 @@ bool FindCheckSolver::check(std::vector<int>& ctrl, std::vector<int>& input)
     IntervalTimer addTimer("* TIME TO ADD CONTROLS ");
     addTimer.restart();
     setCheckerControls(ctrl);
-    if (verbosity() > 2)
+    if (gOptions->shows(3))
         addTimer.stop().print();
 
     const SolverResult result = checker->solve();
@@ -360,7 +355,7 @@ bool FindCheckSolver::findCheckLoop()
     IntervalTimer checkTimer("* CHECK TIME");
     IntervalTimer totalTimer("* TOTAL TIME");
     totalTimer.restart();
-    const bool showFind = verbosity() > 1 || gOptions->showinputs;
+    const bool showFind = gOptions->shows(2) || gOptions->showinputs;
 
     for (;;) {
         checkpointer.saveVector('f', inputs);
@@ -378,7 +373,7 @@ bool FindCheckSolver::findCheckLoop()
             failed = true;
             break;
         }
-        if (verbosity() > 4)
+        if (gOptions->shows(5))
             printBits("!+", " ", controls, count);
         checkpointer.saveVector('c', controls);
 

@@ -15,7 +15,7 @@ bool gOverrideCtrls = false;
 std::ostream& ProgramOptions::progress(int level) const
 {
     static std::ostream dropped(nullptr);
-    return verbosity >= level ? std::cout : dropped;
+    return shows(level) ? std::cout : dropped;
 }
 
 int parseOptionNumber(const char* text)

@@ -12,8 +12,10 @@ class ProgramOptions {
 public:
     ProgramOptions(int argc, char** argv);
 
-    // Standard output for a progress line of the given level (the lowest
-    // -verbosity that shows it); below that level a stream that drops all.
+    // Whether -verbosity shows what is written from the given level on.
+    bool shows(int level) const { return verbosity >= level; }
+    // Standard output for a progress line of the given level; below that
+    // level a stream that drops all.
     std::ostream& progress(int level) const;
 
     int firstPositional = 1;

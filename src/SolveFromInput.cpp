@@ -13,11 +13,6 @@
 
 namespace {
 
-int verbosity()
-{
-    return gOptions->verbosity;
-}
-
 int widthOf(const bool_node* node)
 {
     return static_cast<const INTER_node*>(node)->nbits;
@@ -105,7 +100,7 @@ void SolveFromInput::defineProblem(SATSolver& solver, VarRegistry& registry)
     NodesToSolver encoder(registry, "PROBLEM", givenValues, nodeValues);
     encoder.process(*problem);
     timer.stop();
-    if (verbosity() > 2)
+    if (gOptions->shows(3))
         timer.print();
 }
 
