@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ABCSATSolver.h"
+#include "AbcState.h"
 #include "BackwardsAnalysis.h"
 #include "BasicError.h"
 #include "DagElimUFUN.h"
@@ -19,7 +20,6 @@
 #include "InputParser.h"
 #include "SolveFromInput.h"
 #include "SolverException.h"
-#include "base/main/main.h"
 #include "createSolver.h"
 
 namespace {
@@ -70,13 +70,6 @@ std::map<std::string, int> parvelsPerSpec()
     for (const auto& entry : gParvelToSpec)
         ++count[entry.second];
     return count;
-}
-
-// The ABC library's global state ends before every non-zero result of the
-// walk and at its normal end.
-void stopAbc()
-{
-    Abc_Stop();
 }
 
 // The end of a Parvel whose solving raised a BasicError, which has printed

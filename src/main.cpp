@@ -8,7 +8,6 @@
 #include "ProgramOptions.h"
 #include "ProgramStatistics.h"
 #include "SignalHandlers.h"
-#include "base/main/main.h"
 #include "memory_sampler.h"
 
 int main(int argc, char** argv)
@@ -20,7 +19,6 @@ int main(int argc, char** argv)
     int result = 3;
     try {
         installSignalHandlers();
-        Abc_Start();
         gModelBuildingTimer.restart();
         std::unique_ptr<ProgramOptions> options = std::make_unique<ProgramOptions>(argc, argv);
         gOptions = options.get();

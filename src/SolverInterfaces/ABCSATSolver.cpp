@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "AbcState.h"
 #include "BasicError.h"
 #include "IntervalTimer.h"
 
@@ -76,6 +77,7 @@ ABCSATSolver::ABCSATSolver(const std::string& name_, int proverMode_, SolverMode
       dumpBlif(false),
       blifCounter(0)
 {
+    startAbc();
     startNetwork();
 }
 

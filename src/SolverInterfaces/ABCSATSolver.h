@@ -19,6 +19,7 @@ typedef struct Abc_Obj_t_ Abc_Obj_t;
 // network into an and-inverter graph, substitutes the fixed inputs,
 // conjoins it with the previous steps' graph and runs ABC's iterative miter
 // prover (proverMode 1) or its SAT check under a conflict limit (0).
+// The first one made starts ABC's global state.
 class ABCSATSolver : public SATSolver {
 public:
     ABCSATSolver(const std::string& name, int proverMode, SolverMode mode);

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "base/abc/abc.h"
-#include "base/main/main.h"
+
+#include "AbcState.h"
 
 namespace {
 
 TEST(AbcSmoke, AbcStrashesAndSolvesAnAndMiter)
 {
-    Abc_Start();
+    startAbc();
     Abc_Ntk_t* ntk = Abc_NtkAlloc(ABC_NTK_LOGIC, ABC_FUNC_SOP, 1);
     ntk->pName = Extra_UtilStrsav("smoke");
     Abc_Obj_t* a = Abc_NtkCreatePi(ntk);
@@ -32,7 +33,7 @@ TEST(AbcSmoke, AbcStrashesAndSolvesAnAndMiter)
     EXPECT_EQ(aig->pModel[1], 1);
     Abc_NtkDelete(aig);
     Abc_NtkDelete(ntk);
-    Abc_Stop();
+    stopAbc();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/main/main.h"
+#include "AbcState.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ void AbcTest::SetUpTestSuite()
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     gSuiteDirectory = pattern;
     std::filesystem::current_path(gSuiteDirectory);
-    Abc_Start();
+    startAbc();
 }
 
 void AbcTest::TearDownTestSuite()
 {
-    Abc_Stop();
+    stopAbc();
     std::filesystem::current_path(gOriginalDirectory);
     std::filesystem::remove_all(gSuiteDirectory);
 }

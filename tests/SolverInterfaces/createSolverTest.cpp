@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ABCSATSolver.h"
+#include "AbcState.h"
 #include "AbcTestEnvironment.h"
 #include "CaptureStreams.h"
 #include "MiniSATSolver.h"
@@ -50,6 +51,27 @@ TEST_F(BackEndFactory, UnknownKindGivesNullAndWritesNothing)
     EXPECT_EQ(createSolver(SolverKind(7), FIND, "p_find"), nullptr);
     EXPECT_EQ(createSolver(SolverKind(-1), CHECK, "p_check"), nullptr);
     EXPECT_EQ(out.text(), "");
+}
+
+// A run without an ABC back end never pays for ABC's global state: only
+// the first ABC back end starts it, and the stop takes effect once.
+TEST(AbcGlobalState, OnlyAnAbcBackEndStartsIt)
+{
+    stopAbc();
+    CaptureStream out(std::cout);
+    std::unique_ptr<SATSolver> mini = createSolver(MINI, FIND, "p_find");
+    std::unique_ptr<SATSolver> zchaff = createSolver(ZCHAFF, CHECK, "p_check");
+    EXPECT_FALSE(abcStarted());
+    std::unique_ptr<SATSolver> light = createSolver(ABCLIGHT, CHECK, "q_check");
+    EXPECT_TRUE(abcStarted());
+    std::unique_ptr<SATSolver> prover = createSolver(ABC, FIND, "q_find");
+    EXPECT_TRUE(abcStarted());
+    light.reset();
+    prover.reset();
+    stopAbc();
+    EXPECT_FALSE(abcStarted());
+    stopAbc();
+    EXPECT_FALSE(abcStarted());
 }
 
 }  // namespace
