@@ -35,9 +35,9 @@ void storeName(Abc_Ntk_t* ntk, Abc_Obj_t* obj, int type, const std::string& name
     Nm_ManStoreIdName(ntk->pManName, Abc_ObjId(obj), type, const_cast<char*>(name.c_str()), nullptr);
 }
 
-Abc_Ntk_t* newNetwork(const std::string& name)
+AbcNetwork newNetwork(const std::string& name)
 {
-    Abc_Ntk_t* ntk = Abc_NtkAlloc(ABC_NTK_LOGIC, ABC_FUNC_SOP, 1);
+    AbcNetwork ntk(Abc_NtkAlloc(ABC_NTK_LOGIC, ABC_FUNC_SOP, 1));
     ntk->pName = Extra_UtilStrsav(name.c_str());
     return ntk;
 }
@@ -65,11 +65,14 @@ Abc_Ntk_t* require(Abc_Ntk_t* result, const char* what)
 
 }  // namespace
 
+void AbcNetworkDeleter::operator()(Abc_Ntk_t* ntk) const
+{
+    Abc_NtkDelete(ntk);
+}
+
 ABCSATSolver::ABCSATSolver(const std::string& name_, int proverMode_, SolverMode mode)
     : SATSolver(name_, mode),
       conflictLimit(kDefaultConflictLimit),
-      network(nullptr),
-      previousNetwork(nullptr),
       outputGate(nullptr),
       assumptionGate(nullptr),
       assertedCount(0),
@@ -81,18 +84,11 @@ ABCSATSolver::ABCSATSolver(const std::string& name_, int proverMode_, SolverMode
     startNetwork();
 }
 
-ABCSATSolver::~ABCSATSolver()
-{
-    if (previousNetwork)
-        Abc_NtkDelete(previousNetwork);
-    Abc_NtkDelete(network);
-}
-
 // A fresh logic network: the empty slot 0, then the output gate as object 1.
 void ABCSATSolver::startNetwork()
 {
     network = newNetwork(name);
-    outputGate = Abc_NtkCreateNode(network);
+    outputGate = Abc_NtkCreateNode(network.get());
     assumptionGate = nullptr;
     assertedCount = 0;
 }
@@ -101,9 +97,9 @@ void ABCSATSolver::startNetwork()
 // logic nodes until reset or discardProblem.
 Abc_Ntk_t* ABCSATSolver::openNetwork()
 {
-    if (!Abc_NtkIsLogic(network))
+    if (!Abc_NtkIsLogic(network.get()))
         fail("The problem was solved; reset it before adding to it");
-    return network;
+    return network.get();
 }
 
 Abc_Obj_t* ABCSATSolver::object(int var)
@@ -128,9 +124,9 @@ Abc_Obj_t* ABCSATSolver::literalNode(int lit)
     if (lit > 0)
         return object(lit);
     Abc_Obj_t* source = object(-lit);
-    Abc_Obj_t* inverter = Abc_NtkCreateNode(network);
+    Abc_Obj_t* inverter = Abc_NtkCreateNode(network.get());
     Abc_ObjAddFanin(inverter, source);
-    inverter->pData = Abc_SopCreateInv(covers(network));
+    inverter->pData = Abc_SopCreateInv(covers(network.get()));
     return inverter;
 }
 
@@ -146,21 +142,21 @@ void ABCSATSolver::defineMux(int x, int s, int a, int b)
 {
     Abc_Obj_t* out = gateOutput(x, "This shouldn't happen choice");
     addFanins(out, {s, a, b});
-    out->pData = Abc_SopCreateMux(covers(network));
+    out->pData = Abc_SopCreateMux(covers(network.get()));
 }
 
 void ABCSATSolver::defineXor(int x, int a, int b)
 {
     Abc_Obj_t* out = gateOutput(x, "This shouldn't happen xor");
     addFanins(out, {a, b});
-    out->pData = Abc_SopCreateXor(covers(network), 2);
+    out->pData = Abc_SopCreateXor(covers(network.get()), 2);
 }
 
 void ABCSATSolver::defineOr(int x, int a, int b)
 {
     Abc_Obj_t* out = gateOutput(x, "This shouldn't happen");
     addFanins(out, {a, b});
-    out->pData = Abc_SopCreateOr(covers(network), 2, nullptr);
+    out->pData = Abc_SopCreateOr(covers(network.get()), 2, nullptr);
 }
 
 void ABCSATSolver::defineBigOr(int* lits, int n)
@@ -168,28 +164,28 @@ void ABCSATSolver::defineBigOr(int* lits, int n)
     Abc_Obj_t* out = gateOutput(lits[0], "Bad a[0]");
     for (int i = 1; i <= n; ++i)
         Abc_ObjAddFanin(out, literalNode(lits[i]));
-    out->pData = Abc_SopCreateOr(covers(network), n, nullptr);
+    out->pData = Abc_SopCreateOr(covers(network.get()), n, nullptr);
 }
 
 void ABCSATSolver::defineAnd(int x, int a, int b)
 {
     Abc_Obj_t* out = gateOutput(x, "BAD X");
     addFanins(out, {a, b});
-    out->pData = Abc_SopCreateAnd(covers(network), 2, nullptr);
+    out->pData = Abc_SopCreateAnd(covers(network.get()), 2, nullptr);
 }
 
 void ABCSATSolver::defineCopy(int x, int a)
 {
     Abc_Obj_t* out = gateOutput(x, "This shouldn't happen");
     addFanins(out, {a});
-    out->pData = Abc_SopCreateBuf(covers(network));
+    out->pData = Abc_SopCreateBuf(covers(network.get()));
 }
 
 void ABCSATSolver::assertEqual(int a, int b)
 {
     Abc_Obj_t* equal = Abc_NtkCreateNode(openNetwork());
     addFanins(equal, {a, b});
-    equal->pData = Abc_SopCreateNxor(covers(network), 2);
+    equal->pData = Abc_SopCreateNxor(covers(network.get()), 2);
     Abc_ObjAddFanin(outputGate, equal);
     ++assertedCount;
 }
@@ -204,7 +200,7 @@ void ABCSATSolver::fixLiteral(int lit)
     }
     if (Abc_ObjFaninNum(obj) > 0)
         fail("This is a bug");
-    obj->pData = lit > 0 ? Abc_SopCreateConst1(covers(network)) : Abc_SopCreateConst0(covers(network));
+    obj->pData = lit > 0 ? Abc_SopCreateConst1(covers(network.get())) : Abc_SopCreateConst0(covers(network.get()));
 }
 
 void ABCSATSolver::assertLiteral(int lit)
@@ -230,9 +226,9 @@ int ABCSATSolver::freshInputVariable()
 {
     Abc_Obj_t* input = Abc_NtkCreatePi(openNetwork());
     int id = Abc_ObjId(input);
-    storeName(network, input, ABC_OBJ_PI, objectName(id));
+    storeName(network.get(), input, ABC_OBJ_PI, objectName(id));
     if (previousNetwork)
-        storeName(previousNetwork, Abc_NtkCreatePi(previousNetwork), ABC_OBJ_PI, objectName(id));
+        storeName(previousNetwork.get(), Abc_NtkCreatePi(previousNetwork.get()), ABC_OBJ_PI, objectName(id));
     return id;
 }
 
@@ -288,10 +284,8 @@ void ABCSATSolver::finalize()
 
 void ABCSATSolver::hashNetwork()
 {
-    requireFunctions(network);
-    Abc_Ntk_t* aig = require(Abc_NtkStrash(network, 0, 1, 0), "hash");
-    Abc_NtkDelete(network);
-    network = aig;
+    requireFunctions(network.get());
+    network.reset(require(Abc_NtkStrash(network.get(), 0, 1, 0), "hash"));
     outputGate = nullptr;
     assumptionGate = nullptr;
 }
@@ -305,13 +299,10 @@ void ABCSATSolver::cofactorFixedInputs(const std::vector<int>& inputs)
         anyFixed = anyFixed || entry != values.end();
         Vec_IntPush(fixed, entry == values.end() ? -1 : entry->second);
     }
-    Abc_Ntk_t* cofactor = anyFixed ? Abc_NtkMiterCofactor(network, fixed) : network;
+    Abc_Ntk_t* cofactor = anyFixed ? Abc_NtkMiterCofactor(network.get(), fixed) : nullptr;
     Vec_IntFree(fixed);
-    if (cofactor == network)
-        return;
-    require(cofactor, "cofactor");
-    Abc_NtkDelete(network);
-    network = cofactor;
+    if (anyFixed)
+        network.reset(require(cofactor, "cofactor"));
 }
 
 void ABCSATSolver::conjoinPreviousNetwork()
@@ -321,11 +312,9 @@ void ABCSATSolver::conjoinPreviousNetwork()
     IntervalTimer timer("And time 1");
     timer.restart();
     // ABC aborts on graphs that cannot be paired input by input.
-    if (!Abc_NtkIsStrash(previousNetwork) || Abc_NtkCiNum(previousNetwork) != Abc_NtkCiNum(network))
+    if (!Abc_NtkIsStrash(previousNetwork.get()) || Abc_NtkCiNum(previousNetwork.get()) != Abc_NtkCiNum(network.get()))
         fail("The previous problem cannot be conjoined with this one");
-    Abc_Ntk_t* both = require(Abc_NtkMiterAnd(network, previousNetwork, 0, 0), "conjoin");
-    Abc_NtkDelete(network);
-    network = both;
+    network.reset(require(Abc_NtkMiterAnd(network.get(), previousNetwork.get(), 0, 0), "conjoin"));
     timer.stop().print();
 }
 
@@ -336,9 +325,12 @@ SolverResult ABCSATSolver::runSolver()
         Prove_Params_t params;
         Prove_ParamsSetDefault(&params);
         params.nItersMax = kProverIterations;
-        result = Abc_NtkMiterProve(&network, &params);
+        // The prover replaces the network it is given by the one it ends with.
+        Abc_Ntk_t* proved = network.release();
+        result = Abc_NtkMiterProve(&proved, &params);
+        network.reset(proved);
     } else {
-        result = Abc_NtkMiterSat(network, conflictLimit, 0, 0, nullptr, nullptr);
+        result = Abc_NtkMiterSat(network.get(), conflictLimit, 0, 0, nullptr, nullptr);
     }
     if (result == 1)
         return UNSATISFIABLE;
@@ -350,9 +342,9 @@ void ABCSATSolver::readModel(const std::vector<int>& inputs)
 {
     if (!network->pModel) {
         std::cout << "The problem was solved through rewriting" << std::endl;
-        network->pModel = ABC_CALLOC(int, Abc_NtkCiNum(network));
+        network->pModel = ABC_CALLOC(int, Abc_NtkCiNum(network.get()));
     }
-    int count = std::min(static_cast<int>(inputs.size()), Abc_NtkCiNum(network));
+    int count = std::min(static_cast<int>(inputs.size()), Abc_NtkCiNum(network.get()));
     for (int i = 0; i < count; ++i)
         values[inputs[i]] = network->pModel[i];
 }
@@ -379,30 +371,26 @@ SolverResult ABCSATSolver::solve()
 
 void ABCSATSolver::reset()
 {
-    if (previousNetwork)
-        Abc_NtkDelete(previousNetwork);
-    previousNetwork = network;
+    previousNetwork = std::move(network);
     values.clear();
     startNetwork();
     Abc_Obj_t* input;
     int i;
-    Abc_NtkForEachPi(previousNetwork, input, i)
-        storeName(network, Abc_NtkCreatePi(network), ABC_OBJ_PI, Abc_ObjName(input));
+    Abc_NtkForEachPi(previousNetwork.get(), input, i)
+        storeName(network.get(), Abc_NtkCreatePi(network.get()), ABC_OBJ_PI, Abc_ObjName(input));
 }
 
 void ABCSATSolver::discardProblem()
 {
     values.clear();
-    if (previousNetwork)
-        Abc_NtkDelete(previousNetwork);
-    previousNetwork = nullptr;
-    Abc_NtkDelete(network);
+    previousNetwork.reset();
+    network.reset();
     startNetwork();
 }
 
 void ABCSATSolver::printStats(char tag)
 {
-    std::cout << tag << " AIG Size = " << Abc_NtkNodeNum(network) << std::endl;
+    std::cout << tag << " AIG Size = " << Abc_NtkNodeNum(network.get()) << std::endl;
 }
 
 void ABCSATSolver::assumeLiteral(int lit)
@@ -432,12 +420,9 @@ void ABCSATSolver::enableAigOutput()
 // a copy.
 void ABCSATSolver::writeBlif(const std::string& fileName)
 {
-    if (!Abc_NtkIsStrash(network))
-        requireFunctions(network);
-    Abc_Ntk_t* copy = Abc_NtkDup(network);
-    Abc_Ntk_t* netlist = Abc_NtkToNetlist(copy);
-    Abc_NtkDelete(copy);
-    require(netlist, "convert into a netlist");
-    Io_WriteBlif(netlist, const_cast<char*>(fileName.c_str()), 1, 0, 0);
-    Abc_NtkDelete(netlist);
+    if (!Abc_NtkIsStrash(network.get()))
+        requireFunctions(network.get());
+    AbcNetwork copy(Abc_NtkDup(network.get()));
+    AbcNetwork netlist(require(Abc_NtkToNetlist(copy.get()), "convert into a netlist"));
+    Io_WriteBlif(netlist.get(), const_cast<char*>(fileName.c_str()), 1, 0, 0);
 }

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 // of every translation unit that includes this one.
 typedef struct Abc_Ntk_t_ Abc_Ntk_t;
 typedef struct Abc_Obj_t_ Abc_Obj_t;
+
+// Owns an ABC network: deletes it when replaced or released.
+struct AbcNetworkDeleter {
+    void operator()(Abc_Ntk_t* ntk) const;
+};
+using AbcNetwork = std::unique_ptr<Abc_Ntk_t, AbcNetworkDeleter>;
 
 // A back end that builds a logic network in ABC instead of clauses: every
 // variable is a network object, every gate a node with a sum-of-products
@@ -23,7 +30,6 @@ typedef struct Abc_Obj_t_ Abc_Obj_t;
 class ABCSATSolver : public SATSolver {
 public:
     ABCSATSolver(const std::string& name, int proverMode, SolverMode mode);
-    ~ABCSATSolver() override;
     ABCSATSolver(const ABCSATSolver&) = delete;
     ABCSATSolver& operator=(const ABCSATSolver&) = delete;
 
@@ -80,8 +86,8 @@ private:
     void readModel(const std::vector<int>& inputs);
 
     int conflictLimit;
-    Abc_Ntk_t* network;
-    Abc_Ntk_t* previousNetwork;
+    AbcNetwork network;
+    AbcNetwork previousNetwork;
     Abc_Obj_t* outputGate;
     Abc_Obj_t* assumptionGate;
     int assertedCount;
