@@ -12,11 +12,27 @@
 #include "base/io/ioAbc.h"
 #include "base/main/main.h"
 #include "proof/fraig/fraig.h"
+#include "sat/bsat/satSolver.h"
+
+#ifndef SAT_MEM_PAGE_BITS
+#error "ABC is built without the page size of its clause memory: run scripts/setup-deps.sh and use the directory it prints"
+#endif
 
 namespace {
 
 const int kDefaultConflictLimit = 100000000;
 const int kProverIterations = 5;
+
+// ABC's SAT solver keeps every clause within one page of its clause memory
+// and fails an assertion, ending the process, on a longer one. No clause,
+// given or learnt, has more literals than the solver has variables, one per
+// object of the graph, and the prover's rewriting and fraiging never make
+// the graph larger; so a graph whose object count, with a clause's header
+// and its learnt mark, fits a page never meets the assertion.
+bool clausesFitAPage(Abc_Ntk_t* ntk)
+{
+    return Abc_NtkObjNumMax(ntk) + 6 < (1 << SAT_MEM_PAGE_BITS);
+}
 
 Mem_Flex_t* covers(Abc_Ntk_t* ntk)
 {
@@ -320,6 +336,11 @@ void ABCSATSolver::conjoinPreviousNetwork()
 
 SolverResult ABCSATSolver::runSolver()
 {
+    if (!clausesFitAPage(network.get())) {
+        std::cout << "ABC gives up: a graph of " << Abc_NtkObjNumMax(network.get())
+                  << " objects may have clauses longer than ABC's SAT solver can hold" << std::endl;
+        return ABORTED;
+    }
     int result;
     if (proverMode == 1) {
         Prove_Params_t params;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ABCSATSolver.h"
 #include "AbcTestEnvironment.h"
@@ -127,6 +128,29 @@ TEST_F(AbcBackEnd, WideOrAndCopyGates)
     ASSERT_EQ(s.solve(), SATISFIABLE);
     EXPECT_EQ(s.modelValue(in[2]), 1);
     EXPECT_EQ(s.modelValue(in[3]), 0);
+}
+
+// ABC's SAT solver turns the OR into one clause with a literal per term,
+// longer than a page of its clause memory as ABC ships it (2^17 ints).
+TEST_F(AbcBackEnd, AnOrOfMoreTermsThanAShippedClausePageIsSolved)
+{
+    const int n = 140000;
+    for (int prover : kProverModes) {
+        ABCSATSolver s("p_find", prover, FIND);
+        std::vector<int> lits(n + 1);
+        for (int i = 1; i <= n; ++i)
+            lits[i] = s.freshInputVariable();
+        lits[0] = s.freshVariable();
+        s.defineBigOr(lits.data(), n);
+        s.assertLiteral(lits[0]);
+        s.assertLiteral(-lits[1]);
+        ASSERT_EQ(s.solve(), SATISFIABLE) << prover;
+        int trueTerms = 0;
+        for (int i = 1; i <= n; ++i)
+            trueTerms += s.modelValue(lits[i]);
+        EXPECT_GE(trueTerms, 1) << prover;
+        EXPECT_EQ(s.modelValue(lits[1]), 0) << prover;
+    }
 }
 
 TEST_F(AbcBackEnd, EveryUseOfANegativeLiteralMakesAnInverter)

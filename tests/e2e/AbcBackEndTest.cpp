@@ -27,4 +27,23 @@ TEST(AbcRuns, LoadsNoPluginFromTheWorkingDirectory)
     EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
 }
 
+// The finder's comparison of the two nine-bit holes becomes one clause of
+// more than 131000 literals in ABC's SAT solver, beyond a page of its
+// clause memory as ABC ships it.
+TEST(AbcRuns, AClauseLongerThanAShippedClausePageIsSolved)
+{
+    const std::vector<std::vector<std::string>> backEnds = {
+        {"-synth", "ABC", "-verif", "ABC"},
+        {"-synth", "ABC"},
+        {"-verif", "ABC"},
+    };
+    for (const std::vector<std::string>& options : backEnds) {
+        ParvelSandbox box;
+        ParvelRun run = solve(box, "wide_holes.pv", options);
+        ASSERT_EQ(run.exitCode, 0) << options[1] << run.out << run.err;
+        EXPECT_EQ(run.err, "") << options[1];
+        EXPECT_TRUE(controlsAreCorrect(problemText("wide_holes.pv"), box.read("out.txt"))) << options[1];
+    }
+}
+
 }  // namespace
