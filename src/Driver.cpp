@@ -77,7 +77,6 @@ std::map<std::string, int> parvelsPerSpec()
 int solvingFailed(const std::string& name)
 {
     std::cout << "ERROR: " << name << std::endl;
-    stopAbc();
     return 3;
 }
 
@@ -260,7 +259,6 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
         std::cout << "ERROR " << name << ": " << e->code << "  " << e->message << std::endl;
         const int result = e->code + 2;
         delete e;
-        stopAbc();
         return result;
     } catch (const BasicError&) {
         return solvingFailed(name);
@@ -272,7 +270,6 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
     }
     std::cout << "** Outputing bad controls" << std::endl;
     solver.writeControls(out);
-    stopAbc();
     return 1;
 }
 
@@ -295,12 +292,12 @@ int Driver::solveAllParvels()
                 stopAbc();
                 return 1;
             }
-            // The back ends live until the process ends: ABC's state is
-            // stopped before the walk returns, and no ABC network may be
-            // freed after that.
-            SATSolver* finder = createSolver(options->synth, FIND, name + "_find").release();
-            SATSolver* checker = createSolver(options->verif, CHECK, name + "_check").release();
-            for (SATSolver* backEnd : {finder, checker}) {
+            // The Parvel's back ends are freed when its solve ends, so that
+            // memory does not grow with the number of Parvels; ABC's state
+            // is stopped after that.
+            std::unique_ptr<SATSolver> finder = createSolver(options->synth, FIND, name + "_find");
+            std::unique_ptr<SATSolver> checker = createSolver(options->verif, CHECK, name + "_check");
+            for (SATSolver* backEnd : {finder.get(), checker.get()}) {
                 ABCSATSolver* abc = dynamic_cast<ABCSATSolver*>(backEnd);
                 if (abc == nullptr)
                     continue;
@@ -318,11 +315,15 @@ int Driver::solveAllParvels()
                 spec->second = specDag->deep_copy();
                 consumed.reset(specDag);
             }
-            const int result = solveParvel(out, specDag, parvel, gFunctionDags, finder, checker, name);
+            const int result = solveParvel(out, specDag, parvel, gFunctionDags, finder.get(), checker.get(), name);
+            finder.reset();
+            checker.reset();
             if (!out)
                 throw BasicError("Cannot write output file " + options->outputPath, "Error");
-            if (result != 0)
+            if (result != 0) {
+                stopAbc();
                 return result;
+            }
         }
         out.close();
         if (out.fail())

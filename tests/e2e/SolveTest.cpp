@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -305,6 +306,79 @@ TEST(Checkpoint, ASecondRunOnTheSameFileSolvesWithoutWritingIt)
     EXPECT_EQ(third.exitCode, 0) << third.out << third.err;
     EXPECT_EQ(third.err, "");
     EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("out.txt")));
+}
+
+// Parvels x + <k 3> of the specs x + i, i from 0 to count - 1 (mod 8).
+std::string manyParvels(int count)
+{
+    std::string text = "Filter Many {\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string spec = "plus" + std::to_string(i);
+        text += "  " + spec + "(int x, !int o) { o = x + " + std::to_string(i % 8) + "; }\n";
+        text += "  " + spec + "Parvel PARVELS " + spec + "(int x, !int o) { o = x + <k 3>; }\n";
+    }
+    return text + "}\n";
+}
+
+// Adds settings to the sanitizer options of the runs started while it lives.
+class SanitizerOptions {
+public:
+    explicit SanitizerOptions(const std::string& settings)
+    {
+        const char* old = std::getenv("ASAN_OPTIONS");
+        if (old != nullptr)
+            saved = old;
+        setenv("ASAN_OPTIONS", (saved.empty() ? settings : saved + ":" + settings).c_str(), 1);
+    }
+    ~SanitizerOptions()
+    {
+        if (saved.empty())
+            unsetenv("ASAN_OPTIONS");
+        else
+            setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    }
+
+private:
+    std::string saved;
+};
+
+long long peakVirtualBytes(const ParvelRun& run)
+{
+    const std::string label = "Max virtual mem (bytes):  ";
+    for (const std::string& line : run.outLines())
+        if (line.rfind(label, 0) == 0)
+            return std::stoll(line.substr(label.size()));
+    ADD_FAILURE() << "no peak memory line\n" << run.out;
+    return 0;
+}
+
+TEST(ManyParvels, TakeNoMoreMemoryThanOne)
+{
+    // Each Parvel's back ends are freed when its solve ends (the sanitizer
+    // reuses freed memory at once, as the C library does).
+    SanitizerOptions reuse("quarantine_size_mb=0");
+    ParvelSandbox box;
+    ParvelRun one = solveText(box, manyParvels(1));
+    ASSERT_EQ(one.exitCode, 0) << one.out << one.err;
+    ParvelRun many = solveText(box, manyParvels(40));
+    ASSERT_EQ(many.exitCode, 0) << many.out << many.err;
+    EXPECT_TRUE(controlsAreCorrect(manyParvels(40), box.read("out.txt")));
+    EXPECT_LT(peakVirtualBytes(many) - peakVirtualBytes(one), 32LL << 20);
+}
+
+TEST(ManyParvels, LeaveNoBackEndBehind)
+{
+    // Also ABC's back ends, freed before ABC's state is stopped, and those of
+    // a Parvel that fails and ends the walk.
+    SanitizerOptions leaks("detect_leaks=1");
+    const std::string text = manyParvels(3) + problemText("unsolvable.pv");
+    for (const char* kind : {"MINI", "ABC", "ZCHAFF"}) {
+        ParvelSandbox box;
+        ParvelRun run = solveText(box, text, {"-synth", kind, "-verif", kind});
+        EXPECT_NE(indexOf(run.outLines(), "** Outputing bad controls"), -1) << kind << "\n" << run.out << run.err;
+        EXPECT_TRUE(controlsAreCorrect(text, box.read("out.txt"), {}, 3)) << kind;
+        EXPECT_EQ(run.err.find("createSolver"), std::string::npos) << kind << "\n" << run.err;
+    }
 }
 
 // Each optimisation level runs its own passes and still finds the answer.
