@@ -184,7 +184,7 @@ TEST_P(HoleWiderThanAnInteger, IsOutOfRangeWithLittleMemory)
     ParvelSandbox box;
     ParvelRun run = solveText(box, std::string("Filter F {\n"
                                                "  plusThree(int x, !int o) { o = x + 3; }\n"
-                                               "  plusThreeSketch PARVELS plusThree(int x, !int o) { o = x + <k ") +
+                                               "  plusThreeParvel PARVELS plusThree(int x, !int o) { o = x + <k ") +
                                        GetParam() + ">; }\n}\n");
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
     EXPECT_EQ(run.errLines()[0], "Error: This is out of range");
