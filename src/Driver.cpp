@@ -103,7 +103,6 @@ void Driver::loadProgram()
 
 BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions)
 {
-    const int o = options->olevel;
     options->progress(3) << "* before  EVERYTHING: SPEC nodes = " << spec->size() << "\t PARVEL nodes = "
                          << parvel->size() << std::endl;
     options->progress(3) << " INBITS = " << INBITS << std::endl;
@@ -140,8 +139,8 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
     takeParkedNames(*parvel, specIn, parkedIn);
     takeParkedNames(*parvel, specOut, parkedOut);
 
-    options->progress(2) << " optimization level = " << o << std::endl;
-    if (o >= 3) {
+    options->progress(2) << " optimization level = " << options->olevel << std::endl;
+    if (options->inlinesCalls()) {
         options->progress(4) << " Inlining amount = " << options->inlineamnt << std::endl;
         options->progress(4) << " Inlining functions in the parvel." << std::endl;
         {
@@ -166,20 +165,20 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
     spec->build_miter(*parvel);
     BooleanDAG* problem = spec;
     options->progress(3) << "after Creating Miter: Problem nodes = " << problem->size() << std::endl;
-    if (o >= 3) {
+    if (options->simplifiesMiter()) {
         DagOptim optimizer(*problem);
         optimizer.process(*problem);
     }
     options->progress(4) << "* after OPTIM: Problem nodes = " << problem->size() << std::endl;
-    if (o >= 5) {
+    if (options->analysesBackwards()) {
         BackwardsAnalysis analysis;
         analysis.process(*problem);
     }
-    if (o >= 6) {
+    if (options->sharesAndOrOperands()) {
         DagOptimizeCommutAssoc sharing;
         sharing.process(*problem);
     }
-    if (o >= 4) {
+    if (options->simplifiesMiterAgain()) {
         DagOptim optimizer(*problem);
         if (options->alterARRACS) {
             std::cout << " alterARRACS" << std::endl;

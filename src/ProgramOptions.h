@@ -18,6 +18,20 @@ public:
     // level a stream that drops all.
     std::ostream& progress(int level) const;
 
+    // What -olevel turns on. As a node is built: 0 keeps it as written,
+    // 1 merges it with an equal node, every other level simplifies it.
+    bool mergesAsBuilt() const { return olevel == 1; }
+    bool simplifiesAsBuilt() const { return olevel != 0 && olevel != 1; }
+    // The passes around the miter.
+    bool inlinesCalls() const { return olevel >= 3; }
+    bool simplifiesMiter() const { return olevel >= 3; }
+    bool simplifiesMiterAgain() const { return olevel >= 4; }
+    bool analysesBackwards() const { return olevel >= 5; }
+    bool sharesAndOrOperands() const { return olevel >= 6; }
+    // Each input the finder is given gets a copy of the problem with the
+    // input made constant, encoded afresh.
+    bool specializesFinderCopies() const { return olevel >= 7; }
+
     int firstPositional = 1;
     int seedsize = 1;
     int seed = -1;

@@ -175,7 +175,7 @@ void SolveFromInput::setCheckerControls(std::vector<int>& ctrl)
 void SolveFromInput::addFinderInput(std::vector<int>& input)
 {
     givenValues.clear();
-    if (gOptions->olevel >= 7)
+    if (gOptions->specializesFinderCopies())
         addSpecializedFinderCopy(input);
     else
         addRecycledFinderCopy(input);

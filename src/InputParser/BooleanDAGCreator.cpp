@@ -137,13 +137,10 @@ bool_node* BooleanDAGCreator::new_node(const std::string& mother_name, const std
 
 bool_node* BooleanDAGCreator::simplify_and_append(bool_node* node)
 {
-    // -olevel 0 keeps the node as written, 1 merges it, any other level also
-    // simplifies it.
-    int level = gOptions->olevel;
     bool_node* result = node;
-    if (level == 1)
+    if (gOptions->mergesAsBuilt())
         result = simplifier.lookupCommon(node);
-    else if (level != 0)
+    else if (gOptions->simplifiesAsBuilt())
         result = simplifier.simplifyNode(node);
     if (result == node) {
         node->attach_to_parents();
