@@ -1,5 +1,6 @@
 #include "BooleanDAGCreator.h"
 
+#include <iostream>
 #include <sstream>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +20,8 @@ void refuse_io_type(NodeType type)
     if (is_io_type(type))
         fail("You can only use new_node to create internal nodes, you can not use it for either SRC, DST, or CTRL");
 }
+
+const char* const kUninitialized = "You are using a variable which was never initialized: ";
 
 std::string hex(int value)
 {
@@ -93,7 +96,7 @@ void BooleanDAGCreator::resolve_parents(const std::string& mother_name, const st
 {
     for (const std::string* parent : {&father_name, &mother_name})
         if (!parent->empty() && vars_by_name.count(*parent) == 0)
-            fail("You are using a variable which was never initialized: " + *parent);
+            fail(kUninitialized + *parent);
     father = node_for_name(father_name);
     mother = node_for_name(mother_name);
 }
@@ -160,6 +163,10 @@ bool_node* BooleanDAGCreator::node_for_name(const std::string& name)
     auto bound = vars_by_name.find(name);
     if (bound != vars_by_name.end())
         return bound->second;
+    // Generated files may rely on reading -333, but a typo must not change
+    // the problem unseen.
+    if (warned_names.insert(name).second)
+        std::cerr << "Warning: " << kUninitialized << name << std::endl;
     bool_node* placeholder = simplifier.cachedConst(-333);
     sync_dag_offset();
     return placeholder;
@@ -195,16 +202,26 @@ std::string BooleanDAGCreator::resolve_alias(const std::string& name)
     return alias_targets[name];
 }
 
+std::string BooleanDAGCreator::generated_name(const std::string& prefix, const std::string& suffix)
+{
+    // A generated name never rebinds a name of the user's.
+    for (;;) {
+        std::string name = prefix + hex(temp_counter++) + suffix;
+        if (vars_by_name.count(name) == 0 && alias_targets.count(name) == 0)
+            return name;
+    }
+}
+
 std::string BooleanDAGCreator::new_temp_name()
 {
-    return "t" + hex(temp_counter++) + "_";
+    return generated_name("t", "_");
 }
 
 std::string BooleanDAGCreator::derived_name(const std::string& base)
 {
     if (base.size() < 2)
         return new_temp_name();
-    return base.substr(0, 4) + "_" + hex(temp_counter++) + "__";
+    return generated_name(base.substr(0, 4) + "_", "__");
 }
 
 std::string BooleanDAGCreator::name_for_constant(int value)

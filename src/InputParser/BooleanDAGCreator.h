@@ -2,6 +2,7 @@
 #define PARVEL_BOOLEANDAGCREATOR_H
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "BooleanDAG.h"
@@ -56,7 +57,8 @@ public:
     bool_node* new_node(const std::string& mother, const std::string& father, bool_node* node);
 
     // Null for the empty name; the bound node; for any other name the one
-    // constant -333 of the function (not bound to the name).
+    // constant -333 of the function (not bound to the name), with a warning
+    // on the error stream the first time the name is read.
     bool_node* node_for_name(const std::string& name);
 
     // x = target: gives a declared output its value (once), or makes an
@@ -66,15 +68,22 @@ public:
     // The name an alias stands for; "" (recorded) for a name without alias.
     std::string resolve_alias(const std::string& name);
 
-    // t0_, t1_, ... t9_, ta_, ... tf_, t10_, ...
+    // t0_, t1_, ... t9_, ta_, ... tf_, t10_, ..., skipping every name
+    // already bound or aliased in the function.
     std::string new_temp_name();
-    // The base's first four characters, "_", the counter in hex and "__";
-    // a temporary name for a base shorter than two characters.
+    // The base's first four characters, "_", the counter in hex and "__"
+    // (skipping bound names too); a temporary name for a base shorter than
+    // two characters.
     std::string derived_name(const std::string& base);
     // A new temporary name bound to the function's one constant of the value.
     virtual std::string name_for_constant(int value);
 
 private:
+    std::set<std::string> warned_names;  // unbound names read so far
+
+    // prefix, the counter in hex and suffix, for the first counter value
+    // that gives a name neither bound nor aliased.
+    std::string generated_name(const std::string& prefix, const std::string& suffix);
     bool_node* add_io_node(bool_node* node);
     void resolve_parents(const std::string& mother_name, const std::string& father_name, bool_node*& mother,
                          bool_node*& father);

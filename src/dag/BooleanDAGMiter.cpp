@@ -7,14 +7,21 @@
 
 namespace {
 
-// An output without a value cannot be compared; report it before anything
-// is moved.
-void require_assigned_outputs(const BooleanDAG& dag, const char* owner)
+// An output that one side assigns and the other does not cannot be
+// compared; report it before anything is moved. An output neither side
+// assigns compares two equal placeholders.
+void require_assigned_pairs(const BooleanDAG& spec, const BooleanDAG& parvel)
 {
-    for (const bool_node* node : dag.nodes)
-        if (node != nullptr && node->type == bool_node::DST && node->mother == nullptr)
-            throw BasicError(std::string("The output ") + node->name + " of the " + owner + " is never assigned",
-                             "Error");
+    for (const bool_node* output : parvel.nodes) {
+        if (output == nullptr || output->type != bool_node::DST)
+            continue;
+        const bool_node* own = spec.find_named_node(output->name);
+        if (own == nullptr || own->type != bool_node::DST || (own->mother == nullptr) == (output->mother == nullptr))
+            continue;
+        throw BasicError(std::string("The output ") + output->name + " of the " +
+                             (own->mother == nullptr ? "spec" : "parvel") + " is never assigned",
+                         "Error");
+    }
 }
 
 // A body may read an output after assigning it, so an output can have users.
@@ -81,8 +88,7 @@ void BooleanDAG::build_miter(BooleanDAG& other)
 {
     relabel();
     other.relabel();
-    require_assigned_outputs(*this, "spec");
-    require_assigned_outputs(other, "parvel");
+    require_assigned_pairs(*this, other);
     read_outputs_through_values(*this);
     read_outputs_through_values(other);
     for (bool_node* node : other.nodes) {

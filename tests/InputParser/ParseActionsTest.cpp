@@ -306,13 +306,16 @@ TEST_F(ActionsTest, UnaryOperatorsAndParentheses)
     EXPECT_EQ(valueOf("p")->mother->type, bool_node::PLUS);
 }
 
-TEST_F(ActionsTest, InputNamedLikeATemporary)
+TEST_F(ActionsTest, NamesLikeTemporariesKeepTheirMeaning)
 {
-    EXPECT_EQ(buildError("bit t0_, bit b, !bit o", "o = b & b;"),
-              "Error: You are trying to create two nodes with the same name.t0_");
-    // A constant's name replaces the binding without complaint.
+    // Generated names skip every name the function binds.
+    build("bit t0_, bit b, !bit o", "o = b ^ t0_;");
+    EXPECT_EQ(valueOf("o")->type, bool_node::XOR);
     build("bit t0_, !bit o, !bit p", "p = 1; o = t0_;");
-    EXPECT_EQ(constantOf(valueOf("o")), 1);
+    EXPECT_EQ(valueOf("o"), named("t0_"));
+    EXPECT_EQ(constantOf(valueOf("p")), 1);
+    build("int a, !int t1_", "t1_ = a + 1;");
+    EXPECT_EQ(valueOf("t1_")->type, bool_node::PLUS);
 }
 
 TEST_F(ActionsTest, BoundaryOfBooleanOperators)

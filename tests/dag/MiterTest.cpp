@@ -176,18 +176,27 @@ TEST_F(Miter, OutputsReadAsOperandsKeepTheirMeaningOnBothSides)
     }
 }
 
-TEST_F(Miter, UnassignedOutputsAreReported)
+TEST_F(Miter, AnOutputAssignedOnOneSideOnlyIsReported)
 {
     bool_node* x = spec.add_input(-1, "x");
-    bool_node* spec_out = spec.add_output(-1, "out");
-    parvel.add_input(-1, "x");
+    bool_node* spec_out = spec.add_output(-1, x, "out");
+    bool_node* px = parvel.add_input(-1, "x");
     bool_node* parvel_out = parvel.add_output(-1, "out");
-    expectMiterError("The output out of the spec is never assigned");
-    spec_out->mother = x;
     expectMiterError("The output out of the parvel is never assigned");
-    parvel_out->mother = parvel.nodes[0];
+    spec_out->mother = nullptr;
+    parvel_out->mother = px;
+    expectMiterError("The output out of the spec is never assigned");
+}
+
+TEST_F(Miter, AnOutputThatNeitherSideAssignsIsCompared)
+{
+    spec.add_input(-1, "x");
+    spec.add_output(-1, "out");
+    parvel.add_input(-1, "x");
+    parvel.add_output(-1, "out");
     dag.build_miter(parvel);
     EXPECT_EQ(ofType(bool_node::EQ).size(), 1u);
+    EXPECT_EQ(ofType(bool_node::ASSERT).size(), 1u);
 }
 
 TEST_F(Miter, MatchingErrors)

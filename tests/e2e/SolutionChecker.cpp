@@ -1,5 +1,6 @@
 #include "SolutionChecker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -168,8 +169,30 @@ std::vector<std::pair<std::string, int>> controlLines(const std::string& outputF
     return ::testing::AssertionSuccess();
 }
 
+// An output that neither side assigns compares two equal placeholders in
+// the miter; it leaves both evaluations, which refuse an unassigned output.
+void dropUnassignedPairs(BooleanDAG& spec, BooleanDAG& parvel)
+{
+    const std::vector<bool_node*> specOut = spec.nodes_of_type(bool_node::DST);
+    const std::vector<bool_node*> parvelOut = parvel.nodes_of_type(bool_node::DST);
+    auto drop = [](BooleanDAG& dag, bool_node* output) {
+        dag.nodes.erase(std::find(dag.nodes.begin(), dag.nodes.end(), output));
+        std::vector<bool_node*>& outputs = dag.nodes_of_type(bool_node::DST);
+        outputs.erase(std::find(outputs.begin(), outputs.end(), output));
+        dag.nodes_by_name.erase(output->name);
+        delete output;
+    };
+    for (size_t k = 0; k < specOut.size() && k < parvelOut.size(); ++k)
+        if (specOut[k]->mother == nullptr && parvelOut[k]->mother == nullptr && specOut[k]->child_set.count() == 0 &&
+            parvelOut[k]->child_set.count() == 0) {
+            drop(spec, specOut[k]);
+            drop(parvel, parvelOut[k]);
+        }
+}
+
 ::testing::AssertionResult checkParvel(BooleanDAG& spec, BooleanDAG& parvel, const Values& controls)
 {
+    dropUnassignedPairs(spec, parvel);
     const std::vector<bool_node*>& specIn = spec.nodes_of_type(bool_node::SRC);
     const std::vector<bool_node*>& parvelIn = parvel.nodes_of_type(bool_node::SRC);
     const std::vector<bool_node*>& specOut = spec.nodes_of_type(bool_node::DST);

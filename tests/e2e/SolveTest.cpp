@@ -120,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Every Parvel of one spec is solved.
                       Answer{"three_parvels_of_one_spec.pv", "pick\t1\nh\t1\nn\t-1\n"},
                       // The spec's and the Parvel's calls share the hole h.
-                      Answer{"shared_hole.pv", "h\t1\ng\t1\n"}),
+                      Answer{"shared_hole.pv", "h\t1\ng\t1\n"},
+                      // The user's t0_ and t1_ are not the parser's.
+                      Answer{"generated_names.pv", "c_0\t1\nc_1\t-1\nc_2\t1\nc_3\t-1\nc_4\t-1\nd_0\t1\nd_1\t-1\n"},
+                      Answer{"unassigned_output.pv", "keep\t1\n"}),
     [](const ::testing::TestParamInfo<Answer>& info) {
         std::string name = info.param.problem;
         return name.substr(0, name.find('.'));
@@ -146,6 +149,17 @@ TEST(SolvedProblem, EveryShippedExampleIsSolvedAndNamedInTheReadme)
             << entry.path();
     }
     EXPECT_GE(examples, 4);
+}
+
+TEST(SolvedProblem, EveryFunctionWarnsOnceAboutEachNameItReadsUnbound)
+{
+    ParvelSandbox box;
+    ParvelRun run = solve(box, "unbound_names.pv");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string warning = "Warning: You are using a variable which was never initialized: ";
+    EXPECT_EQ(run.errLines(), (std::vector<std::string>{warning + "zz", warning + "yy", warning + "zz"}));
+    EXPECT_EQ(box.read("out.txt"), "h\t1\n");
+    EXPECT_TRUE(controlsAreCorrect(problemText("unbound_names.pv"), box.read("out.txt")));
 }
 
 TEST(SolvedProblem, SeveralParvelsGoToOneOutputFileInFileOrder)
