@@ -3,7 +3,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "DagFixtures.h"
 #include "DagInterpreter.h"
 #include "Driver.h"
 #include "InputParser/InputFixture.h"
@@ -18,8 +20,10 @@ protected:
         parse(text);
         Driver driver(options.get());
         auto entry = gParvelToSpec.begin();
+        std::vector<bool_node*> io = dagfix::ioNodesOf(*entry->first);
         BooleanDAG* problem = driver.buildProblem(gFunctionDags.at(entry->second), entry->first, gFunctionDags);
-        // The spec's DAG, the miter, owns the Parvel's nodes now.
+        // The spec's DAG, the miter, owns the Parvel's other nodes now.
+        dagfix::deleteIoNodesLeftOut(io, *problem);
         entry->first->nodes.clear();
         return *problem;
     }

@@ -139,8 +139,7 @@ protected:
         build(dag, false);
         BooleanDAG* parvel = new BooleanDAG();
         build(*parvel, true);
-        dag.build_miter(*parvel);
-        parvels.emplace_back(parvel);
+        joinParvel(parvel);
     }
 
     // Solves the miter in dag with MiniSat; returns the controls written.
@@ -174,9 +173,17 @@ protected:
         return run;
     }
 
+    // dag := the miter of dag and the Parvel, whose DAG is freed with the
+    // nodes the miter does not take.
+    void joinParvel(BooleanDAG* parvel)
+    {
+        std::unique_ptr<BooleanDAG> owner(parvel);
+        std::vector<bool_node*> io = dagfix::ioNodesOf(*parvel);
+        dag.build_miter(*parvel);
+        dagfix::deleteIoNodesLeftOut(io, dag);
+    }
+
     std::unique_ptr<ProgramOptions> options;
-    // Parvel DAGs keep their output nodes after the miter; not freed.
-    std::vector<std::unique_ptr<BooleanDAG>> parvels;
 };
 
 TEST(BitsToInt, SumsTheTrueBits)
@@ -449,8 +456,7 @@ TEST_F(SolveFromInputTest, ModelTextOfAProblem)
     BooleanDAG* copy = new BooleanDAG();
     xorProblem(dag, false);
     xorProblem(*copy, false);
-    dag.build_miter(*copy);
-    parvels.emplace_back(copy);
+    joinParvel(copy);
     RecordingSolver finder(FIND), checker(CHECK);
     CaptureStream out(std::cout);
     SolveFromInput solver(std::cout, &dag, &finder, &checker, 1, INBITS);

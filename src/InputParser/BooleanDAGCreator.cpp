@@ -1,6 +1,7 @@
 #include "BooleanDAGCreator.h"
 
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +54,11 @@ bool reaches(bool_node* start, const bool_node* target)
 }  // namespace
 
 BooleanDAGCreator::BooleanDAGCreator(BooleanDAG* dag) : target_dag(dag), simplifier(*dag) {}
+
+BooleanDAGCreator::~BooleanDAGCreator()
+{
+    target_dag->append_nodes(simplifier.fresh_nodes);
+}
 
 bool_node* BooleanDAGCreator::add_io_node(bool_node* node)
 {
@@ -128,11 +134,12 @@ bool_node* BooleanDAGCreator::new_node(const std::string& mother_name, const std
 
 bool_node* BooleanDAGCreator::new_node(const std::string& mother_name, const std::string& father_name, bool_node* node)
 {
+    std::unique_ptr<bool_node> owner(node);
     refuse_io_type(node->type);
     resolve_parents(mother_name, father_name, node->mother, node->father);
     std::string binding;
     binding.swap(node->name);
-    bool_node* result = simplify_and_append(node);
+    bool_node* result = simplify_and_append(owner.release());
     if (!binding.empty())
         vars_by_name[binding] = result;
     return result;
@@ -140,6 +147,7 @@ bool_node* BooleanDAGCreator::new_node(const std::string& mother_name, const std
 
 bool_node* BooleanDAGCreator::simplify_and_append(bool_node* node)
 {
+    std::unique_ptr<bool_node> owner(node);  // until the simplifier keeps it
     bool_node* result = node;
     if (gOptions->mergesAsBuilt())
         result = simplifier.lookupCommon(node);
@@ -147,10 +155,9 @@ bool_node* BooleanDAGCreator::simplify_and_append(bool_node* node)
         result = simplifier.simplifyNode(node);
     if (result == node) {
         node->attach_to_parents();
-        simplifier.register_node(node);
+        simplifier.register_node(owner.release());
     } else {
         node->unlink_from_parents();
-        delete node;
     }
     sync_dag_offset();
     return result;

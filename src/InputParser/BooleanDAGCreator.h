@@ -36,7 +36,9 @@ public:
     explicit BooleanDAGCreator(BooleanDAG* dag);
     BooleanDAGCreator(const BooleanDAGCreator&) = delete;
     BooleanDAGCreator& operator=(const BooleanDAGCreator&) = delete;
-    virtual ~BooleanDAGCreator() = default;
+    // Nodes still waiting in the simplifier (the function's reading ended
+    // with an error) join the DAG, whose nodes refer to them.
+    virtual ~BooleanDAGCreator();
 
     // The DAG's input, control or output of the name; a name the DAG knows
     // already returns its node unchanged, whatever its kind and width.
@@ -54,6 +56,7 @@ public:
     // The same for a node made by the caller (an arith node or an assertion
     // with its data set), bound to the node's own name, which is taken out
     // of the node. An empty name binds nothing; a bound name is rebound.
+    // The creator owns the node from the call on, also when the call fails.
     bool_node* new_node(const std::string& mother, const std::string& father, bool_node* node);
 
     // Null for the empty name; the bound node; for any other name the one

@@ -46,9 +46,11 @@ struct ByCreationNumber {
 int dagCreationNumber(const BooleanDAG* dag);
 
 // The tables own their DAGs for the whole run; nothing removes an entry.
-extern std::map<std::string, BooleanDAG*> gFunctionDags;  // plain functions by name
-extern std::map<std::string, BooleanDAG*> gParvelDags;    // Parvels by name (a later one wins)
-extern std::map<BooleanDAG*, std::string, ByCreationNumber> gParvelToSpec;  // Parvel -> its spec's name
+// They are never destroyed: their DAGs live until the process ends, also
+// through the exit handlers that run after static destructors.
+extern std::map<std::string, BooleanDAG*>& gFunctionDags;  // plain functions by name
+extern std::map<std::string, BooleanDAG*>& gParvelDags;    // Parvels by name (a later one wins)
+extern std::map<BooleanDAG*, std::string, ByCreationNumber>& gParvelToSpec;  // Parvel -> its spec's name
 
 // The creator of the function being read (the last one after the parse);
 // null before the first function.

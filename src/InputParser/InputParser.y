@@ -8,6 +8,8 @@
 }
 
 %code {
+#include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -17,21 +19,43 @@
 
 #define yylex scanNextToken
 
+// Runs a grammar action. An error it throws ends the parse through the
+// parser's own abort, which frees the values left on its stack (the
+// %destructor below); parseProgram then throws the error again. Every action
+// takes its own values out of the stack before it can fail.
+#define GUARDED(...)                                                                               \
+    try {                                                                                          \
+        __VA_ARGS__;                                                                               \
+    } catch (...) {                                                                                \
+        gParseError = std::current_exception();                                                    \
+        YYABORT;                                                                                   \
+    }
+
 namespace {
 
+// The error that ended the parse, if any.
+std::exception_ptr gParseError;
+
+// The parser's own errors ("memory exhausted"): the report is printed now,
+// the error thrown once the parser has cleaned up.
 void yyerror(const char* message)
 {
-    fail(message);
+    try {
+        fail(message);
+    } catch (...) {
+        gParseError = std::current_exception();
+    }
 }
 
 // Moves a string or list made by the scanner or an action out of its heap
-// cell.
+// cell and empties the stack entry that held it, so that the %destructor of
+// an aborted parse does not free it again.
 template <class Value>
-Value take(Value* cell)
+Value take(Value*& cell)
 {
-    Value value = std::move(*cell);
-    delete cell;
-    return value;
+    std::unique_ptr<Value> owner(cell);
+    cell = nullptr;
+    return std::move(*owner);
 }
 
 }  // namespace
@@ -98,6 +122,9 @@ Value take(Value* cell)
 %type <nodeList> varList
 %type <nameList> IdentList
 
+/* Values still on the stack when a parse is aborted. */
+%destructor { delete $$; } <strVal> <nodeList> <nameList>
+
 %start Program
 
 %%
@@ -119,16 +146,16 @@ MethodList: %empty
 | Method MethodList
 ;
 
-InList: T_ident { declareArrayInput(take($1)); }
-| T_ident { declareArrayInput(*$1); delete $1; } InList
+InList: T_ident { GUARDED(declareArrayInput(take($1))) }
+| T_ident { GUARDED(declareArrayInput(take($1))) } InList
 ;
 
-OutList: T_ident { declareArrayOutput(take($1)); }
-| T_ident OutList { declareArrayOutput(take($1)); }
+OutList: T_ident { GUARDED(declareArrayOutput(take($1))) }
+| T_ident OutList { GUARDED(declareArrayOutput(take($1))) }
 ;
 
-ParamDecl: T_vartype T_ident { declareInput($1, take($2)); }
-| '!' T_vartype T_ident { declareOutput($2, take($3)); }
+ParamDecl: T_vartype T_ident { GUARDED(declareInput($1, take($2))) }
+| '!' T_vartype T_ident { GUARDED(declareOutput($2, take($3))) }
 | T_vartype { gArrayElementType = $1; } '[' ConstantExpr ']' InList
 | '!' T_vartype '[' ConstantExpr ']' OutList
 ;
@@ -137,9 +164,10 @@ ParamList: ParamDecl
 | ParamDecl ',' ParamList
 ;
 
-Method: T_ident { startFunction(take($1)); } '(' ParamList ')' '{' WorkBody '}' { finishFunction(); }
-| T_ident T_Parvels T_ident { startParvel(take($1), take($3)); } '(' ParamList ')' '{' WorkBody '}'
-      { finishFunction(); }
+Method: T_ident { GUARDED(startFunction(take($1))) } '(' ParamList ')' '{' WorkBody '}'
+      { GUARDED(finishFunction()) }
+| T_ident T_Parvels T_ident { GUARDED(startParvel(take($1), take($3))) } '(' ParamList ')' '{' WorkBody '}'
+      { GUARDED(finishFunction()) }
 ;
 
 WorkBody: %empty
@@ -147,55 +175,61 @@ WorkBody: %empty
 ;
 
 WorkStatement: ';'
-| T_ident '=' Expression ';' { assignment(take($1), take($3)); }
+| T_ident '=' Expression ';' { GUARDED(assignment(take($1), take($3))) }
 | '$' IdentList T_twoS varList '$' '[' Expression ']' '=' Expression ';'
-      { arrayAssignment(take($2), take($4), take($7), take($10)); }
-| T_OutIdent '=' Expression ';' { numberedOutputAssignment(take($1), take($3)); }
-| T_assert Expression ';' { assertion(take($2)); }
-| T_assert Expression ':' T_string ';' { assertionWithMessage(take($2), take($4)); }
+      { GUARDED(arrayAssignment(take($2), take($4), take($7), take($10))) }
+| T_OutIdent '=' Expression ';' { GUARDED(numberedOutputAssignment(take($1), take($3))) }
+| T_assert Expression ';' { GUARDED(assertion(take($2))) }
+| T_assert Expression ':' T_string ';' { GUARDED(assertionWithMessage(take($2), take($4))) }
 ;
 
 Expression: Term { $$ = $1; }
-| Term '&' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::AND)); }
-| Term T_and Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::AND)); }
-| Term '|' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::OR)); }
-| Term T_or Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::OR)); }
-| Term '^' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::XOR)); }
-| Term T_neq Term { $$ = new std::string(notEqual(take($1), take($3))); }
-| Term T_eq Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::EQ)); }
-| '$' varList '$' '[' Expression ']' { $$ = new std::string(selection(take($2), take($5))); }
-| T_twoS varList T_twoS { $$ = new std::string(integerFromBits(take($2))); }
-| Term '+' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::PLUS)); }
-| Term '/' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::DIV)); }
-| Term '%' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::MOD)); }
-| Term '*' Term { $$ = new std::string(binaryExpression(take($1), take($3), bool_node::TIMES)); }
-| Term '-' Term { $$ = new std::string(subtraction(take($1), take($3))); }
-| Term '>' Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::GT)); }
-| Term '<' Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::LT)); }
-| Term T_ge Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::GE)); }
-| Term T_le Term { $$ = new std::string(makeComparison(take($1), take($3), bool_node::LE)); }
+| Term '&' Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::AND))) }
+| Term T_and Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::AND))) }
+| Term '|' Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::OR))) }
+| Term T_or Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::OR))) }
+| Term '^' Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::XOR))) }
+| Term T_neq Term { GUARDED($$ = new std::string(notEqual(take($1), take($3)))) }
+| Term T_eq Term { GUARDED($$ = new std::string(makeComparison(take($1), take($3), bool_node::EQ))) }
+| '$' varList '$' '[' Expression ']' { GUARDED($$ = new std::string(selection(take($2), take($5)))) }
+| T_twoS varList T_twoS { GUARDED($$ = new std::string(integerFromBits(take($2)))) }
+| Term '+' Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::PLUS))) }
+| Term '/' Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::DIV))) }
+| Term '%' Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::MOD))) }
+| Term '*' Term { GUARDED($$ = new std::string(binaryExpression(take($1), take($3), bool_node::TIMES))) }
+| Term '-' Term { GUARDED($$ = new std::string(subtraction(take($1), take($3)))) }
+| Term '>' Term { GUARDED($$ = new std::string(makeComparison(take($1), take($3), bool_node::GT))) }
+| Term '<' Term { GUARDED($$ = new std::string(makeComparison(take($1), take($3), bool_node::LT))) }
+| Term T_ge Term { GUARDED($$ = new std::string(makeComparison(take($1), take($3), bool_node::GE))) }
+| Term T_le Term { GUARDED($$ = new std::string(makeComparison(take($1), take($3), bool_node::LE))) }
 | Expression '?' Expression ':' Expression
-      { $$ = new std::string(conditional(take($1), take($3), take($5))); }
+      { GUARDED($$ = new std::string(conditional(take($1), take($3), take($5)))) }
 ;
 
 varList: %empty { $$ = new NodeList(); }
-| Term varList { $$ = $2; $$->push_front(listElement(take($1))); }
+| Term varList
+      {
+          std::unique_ptr<NodeList> list($2);
+          $2 = nullptr;
+          GUARDED(list->push_front(listElement(take($1))))
+          $$ = list.release();
+      }
 ;
 
 IdentList: T_ident { $$ = new NameList(); $$->push_front(take($1)); }
 | T_ident IdentList { $$ = $2; $$->push_front(take($1)); }
 ;
 
-Term: Constant { $$ = new std::string(constantTerm($1)); }
+Term: Constant { GUARDED($$ = new std::string(constantTerm($1))) }
 | T_ident '[' T_vartype ']' '(' varList ')' '(' Expression ')'
-      { $$ = new std::string(callTerm(take($1), $3, take($6), take($9))); }
-| '-' Term { $$ = new std::string(negationTerm(take($2))); }
-| '!' Term { $$ = new std::string(notTerm(take($2))); }
+      { GUARDED($$ = new std::string(callTerm(take($1), $3, take($6), take($9)))) }
+| '-' Term { GUARDED($$ = new std::string(negationTerm(take($2)))) }
+| '!' Term { GUARDED($$ = new std::string(notTerm(take($2)))) }
 | '(' Expression ')' { $$ = $2; }
-| Ident { $$ = new std::string(identifierTerm(take($1))); }
-| '<' Ident '>' { $$ = new std::string(bitHole(take($2))); }
-| '<' Ident Constant '>' { $$ = new std::string(integerHole(take($2), $3, false)); }
-| '<' Ident Constant '*' '>' { $$ = new std::string(integerHole(take($2), $3, true)); }
+| Ident { GUARDED($$ = new std::string(identifierTerm(take($1)))) }
+| '<' Ident '>' { GUARDED($$ = new std::string(bitHole(take($2)))) }
+| '<' Ident Constant '>' { GUARDED($$ = new std::string(integerHole(take($2), $3, false))) }
+| '<' Ident Constant '*' '>' { GUARDED($$ = new std::string(integerHole(take($2), $3, true))) }
 ;
 
 ConstantExpr: ConstantTerm { $$ = $1; }
@@ -206,8 +240,8 @@ ConstantExpr: ConstantTerm { $$ = $1; }
 ConstantTerm: NegConstant { $$ = $1; }
 | '(' ConstantTerm ')' { $$ = $2; }
 | ConstantTerm '*' ConstantTerm { $$ = int32arith::mul($1, $3); }
-| ConstantTerm '/' ConstantTerm { $$ = constantQuotient($1, $3); }
-| ConstantTerm '%' ConstantTerm { $$ = constantRemainder($1, $3); }
+| ConstantTerm '/' ConstantTerm { GUARDED($$ = constantQuotient($1, $3)) }
+| ConstantTerm '%' ConstantTerm { GUARDED($$ = constantRemainder($1, $3)) }
 ;
 
 NegConstant: Constant { $$ = $1; }
@@ -253,10 +287,14 @@ static int yyreport_syntax_error(const yypcontext_t* context)
     } catch (const std::bad_alloc&) {
         message = "syntax error";
     }
-    fail(message);
+    yyerror(message.c_str());
+    return 0;
 }
 
 int parseProgram()
 {
-    return yyparse();
+    const int result = yyparse();
+    if (std::exception_ptr error = std::exchange(gParseError, nullptr))
+        std::rethrow_exception(error);
+    return result;
 }

@@ -14,8 +14,10 @@
 namespace {
 
 // Creation numbers of the DAGs the parser made; defined before the tables
-// whose order depends on them.
-std::map<const BooleanDAG*, int> gCreationNumbers;
+// whose order depends on them. Never destroyed, like the tables: it also
+// holds the DAGs that a later function of the same name put out of
+// gFunctionDags, which stay allocated.
+std::map<const BooleanDAG*, int>& gCreationNumbers = *new std::map<const BooleanDAG*, int>();
 int gNextCreationNumber = 0;
 
 BooleanDAGCreator& creator()
@@ -62,9 +64,10 @@ std::string addArithNode(const std::string& mother, arith_node* node, const Node
 
 }  // namespace
 
-std::map<std::string, BooleanDAG*> gFunctionDags;
-std::map<std::string, BooleanDAG*> gParvelDags;
-std::map<BooleanDAG*, std::string, ByCreationNumber> gParvelToSpec;
+std::map<std::string, BooleanDAG*>& gFunctionDags = *new std::map<std::string, BooleanDAG*>();
+std::map<std::string, BooleanDAG*>& gParvelDags = *new std::map<std::string, BooleanDAG*>();
+std::map<BooleanDAG*, std::string, ByCreationNumber>& gParvelToSpec =
+    *new std::map<BooleanDAG*, std::string, ByCreationNumber>();
 BooleanDAGCreator* gCurrentCreator = nullptr;
 int gArrayElementType = 0;
 

@@ -30,6 +30,15 @@ void delete_node(bool_node* node)
     delete node;
 }
 
+// Owner of a copy under construction: an error frees the copied nodes too.
+struct DeleteWithNodes {
+    void operator()(BooleanDAG* dag) const
+    {
+        dag->delete_all_nodes();
+        delete dag;
+    }
+};
+
 }  // namespace
 
 void BooleanDAG::require_no_null_slots(const char* operation) const
@@ -308,7 +317,7 @@ void BooleanDAG::copy_nodes_into(std::vector<bool_node*>& copies)
 
 BooleanDAG* BooleanDAG::deep_copy()
 {
-    std::unique_ptr<BooleanDAG> copy(new BooleanDAG());
+    std::unique_ptr<BooleanDAG, DeleteWithNodes> copy(new BooleanDAG());
     relabel();
     copy_nodes_into(copy->nodes);
     copy->input_bits = input_bits;

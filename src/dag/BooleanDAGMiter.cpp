@@ -46,13 +46,13 @@ void join_output(BooleanDAG& miter, bool_node* parvel_output)
     bool_node* spec_output = miter.find_named_node(parvel_output->name);
     if (spec_output == nullptr)
         fail("AAARGH: Node is not registered ", parvel_output->name, "\n");
+    if (!miter.holds_at_id(spec_output))
+        fail("The replace won't work, because the id's are wrong");
     EQ_node* equal = new EQ_node();
     equal->father = spec_output->mother;
     equal->mother = parvel_output->mother;
     equal->attach_to_parents();
     equal->rebind_inputs(miter);
-    if (!miter.holds_at_id(spec_output))
-        throw BasicError("The replace won't work, because the id's are wrong", "Error");
     miter.replace(spec_output->id, equal);
     parvel_output->unlink_from_parents();
     miter.nodes.push_back(equal);

@@ -47,6 +47,29 @@ TEST_F(ParserTest, SyntaxErrorMessages)
         EXPECT_EQ(parseError(c.text), "Error: " + c.message) << c.text;
 }
 
+// An error ends the parse with names, lists and strings still on the
+// parser's stack, and with names an earlier action already took; the leak
+// check of the sanitized suite sees any that stays allocated or is freed
+// twice.
+TEST_F(ParserTest, ErrorsFreeTheValuesLeftOnTheStack)
+{
+    const std::string nested = std::string(300, '(') + "a" + std::string(300, ')');
+    struct Case { std::string text, message; } cases[] = {
+        {program("bit a, bit b, !bit o", "o = g[bit](a b (a & b) +)(true);"),
+         "syntax error, unexpected '+', expecting ')'"},
+        {program("int i, int a, int b, !int o", "$ x y $$ a b $ [i] = ;"), "syntax error, unexpected ';'"},
+        {program("int i, int a, int b, !int o", "o = $ a b $ [u];"),
+         "You are using a variable which was never initialized: u"},
+        {program("bit a, !bit o", "assert a : \"m\" o = a;"), "syntax error, unexpected T_ident, expecting ';'"},
+        {program("bit [2] a b +, !bit o", "o = a;"), "syntax error, unexpected '+', expecting ')'"},
+        {program("int [2] a b, int i, !int o", "$ a b $$ a b $ [i] = a; o = a;"),
+         "Only destination nodes can be assigned after being defined a"},
+        {program("bit a, !bit o", "o = " + nested + " + ;"), "syntax error, unexpected ';'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseError(c.text), "Error: " + c.message) << c.text;
+}
+
 TEST_F(ParserTest, ErrorReportEndsWithTheLastPositionComment)
 {
     useInput("// in.sk:4\nFilter F { f(bit a) { // in.sk:5\n b = ; } }");

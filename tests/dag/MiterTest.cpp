@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,15 +18,8 @@ class Miter : public dagfix::DagTest {
 protected:
     void TearDown() override
     {
-        for (bool_node* node : parvel.nodes)
-            if (node != nullptr && (node->type == bool_node::DST || (node->type == bool_node::SRC && !inMiter(node))))
-                delete node;
+        dagfix::deleteIoNodesLeftOut(dagfix::ioNodesOf(parvel), dag);
         DagTest::TearDown();
-    }
-
-    bool inMiter(const bool_node* node) const
-    {
-        return std::find(dag.nodes.begin(), dag.nodes.end(), node) != dag.nodes.end();
     }
 
     std::vector<bool_node*> ofType(NodeType type) const

@@ -1,6 +1,7 @@
 #ifndef PARVEL_TEST_DAGFIXTURES_H
 #define PARVEL_TEST_DAGFIXTURES_H
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -79,6 +80,27 @@ inline UFUN_node* addUfun(BooleanDAG& dag, const std::string& function, int nbit
 inline std::vector<bool_node*> childrenOf(const bool_node* node)
 {
     return std::vector<bool_node*>(node->child_set.begin(), node->child_set.end());
+}
+
+// The Parvel's inputs and outputs. Once build_miter has joined the Parvel,
+// the miter holds only the inputs it did not have yet; the others belong to
+// no DAG (inputs stay in the miter through every pass).
+inline std::vector<bool_node*> ioNodesOf(const BooleanDAG& parvel)
+{
+    std::vector<bool_node*> io;
+    for (bool_node* node : parvel.nodes)
+        if (node != nullptr && (node->type == bool_node::SRC || node->type == bool_node::DST))
+            io.push_back(node);
+    return io;
+}
+
+// Deletes those of the Parvel's inputs and outputs (ioNodesOf, taken before
+// the miter was built) that the miter does not hold.
+inline void deleteIoNodesLeftOut(const std::vector<bool_node*>& io, const BooleanDAG& miter)
+{
+    for (bool_node* node : io)
+        if (std::find(miter.nodes.begin(), miter.nodes.end(), node) == miter.nodes.end())
+            delete node;
 }
 
 // The two lines a BasicError of kind "Error" writes to standard error.
