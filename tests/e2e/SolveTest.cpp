@@ -210,9 +210,11 @@ TEST(UnsolvedProblem, AFreshInputOfTheSpecNeverTakesTheNameOfAParvelInput)
 TEST(SolvedProblem, MergingCallsKeepsTheAnswer)
 {
     ParvelSandbox box;
-    ParvelRun run = solve(box, "helper_call.pv", {"-mergeFunctions"});
+    ParvelRun run = solve(box, "merged_calls.pv", {"-mergeFunctions"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(controlsAreCorrect(problemText("helper_call.pv"), box.read("out.txt")));
+    EXPECT_NE(indexOf(run.outLines(), " merged 1 calls"), -1) << run.out;
+    EXPECT_EQ(box.read("out.txt"), "k_0\t-1\nk_1\t1\n");
+    EXPECT_TRUE(controlsAreCorrect(problemText("merged_calls.pv"), box.read("out.txt")));
 }
 
 TEST(UnsolvedProblem, NoCandidateWritesTheBadControlsAndEndsWithOne)
