@@ -191,6 +191,26 @@ TEST_F(Miter, AnOutputThatNeitherSideAssignsIsCompared)
     EXPECT_EQ(ofType(bool_node::ASSERT).size(), 1u);
 }
 
+TEST_F(Miter, AControlOfBothSidesIsOneControl)
+{
+    bool_node* x = spec.add_input(-1, "x");
+    bool_node* h = spec.add_control(-1, "h");
+    spec.add_output(-1, spec.make_node(x, h, bool_node::AND), "out");
+    bool_node* px = parvel.add_input(-1, "x");
+    bool_node* ph = parvel.add_control(-1, "h");
+    bool_node* pg = parvel.add_control(-1, "g");
+    bool_node* both = parvel.make_node(ph, pg, bool_node::AND);
+    parvel.add_output(-1, parvel.make_node(px, both, bool_node::AND), "out");
+
+    dag.build_miter(parvel);
+
+    EXPECT_EQ(ofType(bool_node::CTRL).size(), 2u);
+    EXPECT_EQ(spec.nodes_of_type(bool_node::CTRL), (std::vector<bool_node*>{h, pg}));
+    EXPECT_EQ(both->mother, h);
+    EXPECT_TRUE(h->child_set.find(both) != h->child_set.end());
+    EXPECT_EQ(ph->child_set.count(), 0);
+}
+
 TEST_F(Miter, MatchingErrors)
 {
     bool_node* x = spec.add_input(-1, "x");

@@ -29,6 +29,14 @@ protected:
         f.add_output(5, f.make_node(x, one, bool_node::PLUS), "o");
     }
 
+    std::multiset<std::string> controlNames()
+    {
+        std::multiset<std::string> names;
+        for (bool_node* control : dag.nodes_of_type(bool_node::CTRL))
+            names.insert(control->name);
+        return names;
+    }
+
     // The lines of the summary after the last pass, with the timers'
     // readings cut off.
     static std::vector<std::string> summaryShape(const std::vector<std::string>& lines)
@@ -166,11 +174,30 @@ TEST_F(DagFunctionInlinerTest, CalleeControlsAreSharedByName)
 
     inlineInto(10);
 
-    std::multiset<std::string> names;
-    for (bool_node* control : dag.nodes_of_type(bool_node::CTRL))
-        names.insert(control->name);
-    EXPECT_EQ(names, (std::multiset<std::string>{"h", "k"}));
+    EXPECT_EQ(controlNames(), (std::multiset<std::string>{"h", "k"}));
     EXPECT_EQ(dag.find_named_node("h"), own);
+    expectSameMeaning();
+}
+
+TEST_F(DagFunctionInlinerTest, CalleeControlsNamedLikeAnInputOrOutputAreControlsOfTheirOwn)
+{
+    BooleanDAG& f = newFunction("f");
+    bool_node* x = f.add_input(-1, "x");
+    bool_node* a = f.add_control(-1, "a");
+    bool_node* r = f.add_control(-1, "r");
+    f.add_output(-1, f.make_node(f.make_node(x, a, bool_node::AND), r, bool_node::XOR), "o");
+
+    bool_node* in = dag.add_input(-1, "a");
+    bool_node* g = dag.add_input(-1, "g");
+    UFUN_node* first = addUfun(dag, "f", 1, g, {in});
+    UFUN_node* second = addUfun(dag, "f", 1, g, {g});
+    bool_node* out = dag.add_output(-1, dag.make_node(first, second, bool_node::OR), "r");
+
+    inlineInto(10);
+
+    EXPECT_EQ(controlNames(), (std::multiset<std::string>{"a", "r"}));
+    EXPECT_EQ(dag.find_named_node("a"), in);
+    EXPECT_EQ(dag.find_named_node("r"), out);
     expectSameMeaning();
 }
 

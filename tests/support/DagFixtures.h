@@ -82,20 +82,22 @@ inline std::vector<bool_node*> childrenOf(const bool_node* node)
     return std::vector<bool_node*>(node->child_set.begin(), node->child_set.end());
 }
 
-// The Parvel's inputs and outputs. Once build_miter has joined the Parvel,
-// the miter holds only the inputs it did not have yet; the others belong to
-// no DAG (inputs stay in the miter through every pass).
+// The Parvel's inputs, outputs and controls. Once build_miter has joined
+// the Parvel, the miter holds only the inputs and controls it did not have
+// yet; the others belong to no DAG (inputs stay in the miter through every
+// pass).
 inline std::vector<bool_node*> ioNodesOf(const BooleanDAG& parvel)
 {
     std::vector<bool_node*> io;
     for (bool_node* node : parvel.nodes)
-        if (node != nullptr && (node->type == bool_node::SRC || node->type == bool_node::DST))
+        if (node != nullptr &&
+            (node->type == bool_node::SRC || node->type == bool_node::DST || node->type == bool_node::CTRL))
             io.push_back(node);
     return io;
 }
 
-// Deletes those of the Parvel's inputs and outputs (ioNodesOf, taken before
-// the miter was built) that the miter does not hold.
+// Deletes those of the Parvel's inputs, outputs and controls (ioNodesOf,
+// taken before the miter was built) that the miter does not hold.
 inline void deleteIoNodesLeftOut(const std::vector<bool_node*>& io, const BooleanDAG& miter)
 {
     for (bool_node* node : io)
