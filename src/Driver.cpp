@@ -54,15 +54,6 @@ void takeParkedNames(BooleanDAG& parvel, const std::vector<bool_node*>& specNode
         parvel.change_node_name(parked[i], specNodes[i]->name);
 }
 
-// Frees a DAG together with its nodes.
-struct DagWithNodes {
-    void operator()(BooleanDAG* dag) const
-    {
-        dag->delete_all_nodes();
-        delete dag;
-    }
-};
-
 // How many Parvels name each spec.
 std::map<std::string, int> parvelsPerSpec()
 {
@@ -309,7 +300,7 @@ int Driver::solveAllParvels()
             // spec follows, the table takes a fresh copy for it and this
             // miter is freed once solved.
             BooleanDAG* specDag = spec->second;
-            std::unique_ptr<BooleanDAG, DagWithNodes> consumed;
+            OwnedDag consumed;
             if (--parvelsLeft[name] > 0) {
                 spec->second = specDag->deep_copy();
                 consumed.reset(specDag);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <utility>
 
 #include "BasicError.h"
 #include "DagOptim.h"
@@ -30,20 +31,22 @@ public:
     CopyInUse(BooleanDAG*& problem_) : problem(problem_), base(problem_) {}
     ~CopyInUse() { release(); }
 
-    void use(BooleanDAG* copy) { problem = copy; }
-    bool inUse() const { return problem != base; }
+    void use(OwnedDag copy_)
+    {
+        copy = std::move(copy_);
+        problem = copy.get();
+    }
+    bool inUse() const { return copy != nullptr; }
     void release()
     {
-        if (!inUse())
-            return;
-        problem->delete_all_nodes();
-        delete problem;
         problem = base;
+        copy.reset();
     }
 
 private:
     BooleanDAG*& problem;
     BooleanDAG* base;
+    OwnedDag copy;
 };
 
 }  // namespace
@@ -279,16 +282,10 @@ bool SolveFromInput::check(std::vector<int>& ctrl, std::vector<int>& input)
     return cex;
 }
 
-BooleanDAG* SolveFromInput::specializeProblem(BooleanDAG& dag, std::vector<int>& values, NodeType type)
+OwnedDag SolveFromInput::specializeProblem(BooleanDAG& dag, std::vector<int>& values, NodeType type)
 {
-    BooleanDAG* copy = dag.deep_copy();
-    try {
-        specializeCopy(*copy, values, type);
-    } catch (...) {
-        copy->delete_all_nodes();
-        delete copy;
-        throw;
-    }
+    OwnedDag copy(dag.deep_copy());
+    specializeCopy(*copy, values, type);
     return copy;
 }
 

@@ -40,7 +40,7 @@ public:
 
     // A copy of dag in which the SRC or CTRL nodes (by type) are the
     // constants of values, simplified; the caller deletes its nodes and it.
-    virtual BooleanDAG* specializeProblem(BooleanDAG& dag, std::vector<int>& values, NodeType type);
+    virtual OwnedDag specializeProblem(BooleanDAG& dag, std::vector<int>& values, NodeType type);
 
     // Encodes the whole problem into the checker with controls and inputs as
     // variables and prints the checker's ranges; for the 2QBF output, before

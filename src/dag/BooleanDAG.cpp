@@ -30,15 +30,6 @@ void delete_node(bool_node* node)
     delete node;
 }
 
-// Owner of a copy under construction: an error frees the copied nodes too.
-struct DeleteWithNodes {
-    void operator()(BooleanDAG* dag) const
-    {
-        dag->delete_all_nodes();
-        delete dag;
-    }
-};
-
 }  // namespace
 
 void BooleanDAG::require_no_null_slots(const char* operation) const
@@ -300,6 +291,12 @@ void BooleanDAG::delete_all_nodes()
     io_node_lists.clear();
 }
 
+void DeleteWithNodes::operator()(BooleanDAG* dag) const
+{
+    dag->delete_all_nodes();
+    delete dag;
+}
+
 void BooleanDAG::copy_nodes_into(std::vector<bool_node*>& copies)
 {
     copies.assign(nodes.size(), nullptr);
@@ -317,7 +314,8 @@ void BooleanDAG::copy_nodes_into(std::vector<bool_node*>& copies)
 
 BooleanDAG* BooleanDAG::deep_copy()
 {
-    std::unique_ptr<BooleanDAG, DeleteWithNodes> copy(new BooleanDAG());
+    // An error frees the nodes copied so far.
+    OwnedDag copy(new BooleanDAG());
     relabel();
     copy_nodes_into(copy->nodes);
     copy->input_bits = input_bits;

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@
 // outputs and controls.
 //
 // The DAG owns the nodes in its vector: replace and remove_dead_nodes delete
-// the nodes they drop. Destroying a DAG releases only its containers; a
-// caller that discards a DAG with its nodes calls delete_all_nodes first.
+// the nodes they drop. Destroying a DAG releases only its containers; a DAG
+// discarded with its nodes is held by an OwnedDag.
 // The copy constructor is shallow (both DAGs share the nodes); deep_copy
 // copies every node.
 class BooleanDAG {
@@ -79,5 +80,13 @@ public:
 private:
     void require_no_null_slots(const char* operation) const;
 };
+
+// Deletes a DAG together with its nodes.
+struct DeleteWithNodes {
+    void operator()(BooleanDAG* dag) const;
+};
+
+// A DAG whose nodes go with it.
+using OwnedDag = std::unique_ptr<BooleanDAG, DeleteWithNodes>;
 
 #endif

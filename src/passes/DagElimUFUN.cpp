@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "BasicError.h"
 
@@ -51,13 +52,6 @@ void dropOutput(bool_node* output)
 
 DagElimUFUN::~DagElimUFUN()
 {
-    for (auto& entry : functions) {
-        BooleanDAG* table = entry.second.tableDag;
-        if (table != nullptr) {
-            table->delete_all_nodes();
-            delete table;
-        }
-    }
     for (auto& entry : comparators)
         entry.second.delete_all_nodes();
 }
@@ -164,12 +158,12 @@ bool_node* DagElimUFUN::firstCall(UFUN_node& call, UfunInfo& info)
 {
     SRC_node* fresh = newFreshInput(call, info);
     keep(fresh);
-    BooleanDAG* table = new BooleanDAG();
+    OwnedDag table(new BooleanDAG());
     bool_node* otherwise = table->add_input(call.nbits, "SVAR");
     for (size_t i = 0; i < call.extra_parents.size(); ++i)
         table->add_input(call.nbits, numbered("PARAM_", i));
     table->add_output(call.nbits, otherwise, "OUT");
-    info.tableDag = table;
+    info.tableDag = std::move(table);
     info.lastArgs = call.extra_parents;
     info.lastFreshInput = fresh;
     return fresh;
@@ -218,7 +212,7 @@ bool_node* DagElimUFUN::laterCall(UFUN_node& call, UfunInfo& info)
         throw BasicError("This is not correct. ", "Error");
     compare->replace(compareOut->id, select);
 
-    BooleanDAG* table = info.tableDag;
+    BooleanDAG* table = info.tableDag.get();
     if (table == nullptr)
         throw BasicError("This is ridiculos, how could this ever happen!\n", "Error");
     // The table's nodes join the DAG: link them to their parents there.
@@ -244,14 +238,15 @@ bool_node* DagElimUFUN::laterCall(UFUN_node& call, UfunInfo& info)
             compare->append_node(node);
         }
     }
-    delete table;
-    info.tableDag = nullptr;
+    // Its nodes now belong to the comparison (or were dropped).
+    table->nodes.clear();
+    info.tableDag.reset();
     compare->compact_nodes();
     compare->relabel();
 
     // The new table: the same selections over PARAM, with SVAR where the
     // new fresh input stands.
-    std::unique_ptr<BooleanDAG> next(compare->deep_copy());
+    OwnedDag next(compare->deep_copy());
     bool_node* nextValue = next->nodes[value->id];
     for (size_t j = 0; j < n; ++j) {
         const std::string bound = numbered("ina_", j);
@@ -266,7 +261,7 @@ bool_node* DagElimUFUN::laterCall(UFUN_node& call, UfunInfo& info)
     next->add_output(call.nbits, nextValue, "OUT");
     next->compact_nodes();
     next->relabel();
-    info.tableDag = next.release();
+    info.tableDag = std::move(next);
 
     for (bool_node* node : compare->nodes)
         if (node != nullptr)

@@ -21,7 +21,7 @@
 // argument nodes and fresh inputs of the DAGs the calls stood in (without
 // being among their children).
 struct UfunInfo {
-    BooleanDAG* tableDag = nullptr;     // owned
+    OwnedDag tableDag;
     std::vector<bool_node*> lastArgs;   // arguments of the latest call given a value
     bool_node* lastFreshInput = nullptr;
     int callCount = 0;                  // calls processed so far; suffix of the next fresh input

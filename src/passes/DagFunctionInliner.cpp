@@ -85,12 +85,6 @@ DagFunctionInliner::DagFunctionInliner(BooleanDAG& target, const FunctionMap& fu
     alterARRACS = true;
 }
 
-DagFunctionInliner::~DagFunctionInliner()
-{
-    if (ownBody)
-        ownBody->delete_all_nodes();
-}
-
 void DagFunctionInliner::process(BooleanDAG& target)
 {
     changed = true;

@@ -2,15 +2,13 @@
 #define PARVEL_DAGFUNCTIONINLINER_H
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "BooleanDAG.h"
 #include "DagFunctionToAssertion.h"
 #include "DagOptim.h"
 #include "IntervalTimer.h"
-
-class BooleanDAG;
 
 // Replaces calls of functions that have a body in the function table by a
 // copy of that body, bound to the call's arguments and guarded by the call's
@@ -27,7 +25,6 @@ class BooleanDAG;
 class DagFunctionInliner : public DagOptim {
 public:
     DagFunctionInliner(BooleanDAG& dag, const FunctionMap& functions, int maxRounds, bool mergeFunctions);
-    ~DagFunctionInliner() override;
 
     // The whole inlining of target, which must be the DAG given to the
     // constructor: passes, then the calls left become assertions.
@@ -93,7 +90,7 @@ private:
     bool mayMerge(int p, int q);
     bool guardsExclusive(bool_node* a, bool_node* b);
 
-    std::unique_ptr<BooleanDAG> ownBody;          // copy of `dag`, when it calls itself
+    OwnedDag ownBody;                             // copy of `dag`, when it calls itself
     std::map<std::string, bool_node*> newControls;  // controls cloned in this pass, by name
 };
 
