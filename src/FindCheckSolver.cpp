@@ -422,7 +422,7 @@ void FindCheckSolver::readRecord(const std::string& word, std::vector<int>& valu
     }
 }
 
-void FindCheckSolver::queueResize(const std::string& word, PendingResizes& pending)
+void FindCheckSolver::queueResize(const std::string& word, Resizes& pending)
 {
     std::string name;
     int width = 0;
@@ -442,11 +442,18 @@ void FindCheckSolver::queueResize(const std::string& word, PendingResizes& pendi
     pending.emplace_back(name, width);
 }
 
-void FindCheckSolver::applyResizes(PendingResizes& pending)
+void FindCheckSolver::applyResizes(Resizes& pending)
 {
     for (const auto& resize : pending)
         replayResize(resize.first, resize.second);
     pending.clear();
+}
+
+bool FindCheckSolver::resumeCheck(std::vector<int>& ctrl, std::vector<int>& input, const Resizes& resizes)
+{
+    for (const auto& resize : resizes)
+        replayResize(resize.first, resize.second);
+    return check(ctrl, input);
 }
 
 bool FindCheckSolver::restoreAndSolve(std::istream& in)
@@ -471,16 +478,17 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
 
     char last = 0;
     bool haveInput = false;
-    PendingResizes pending;
+    Resizes pending;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         std::cout << " Read " << word << std::endl;
         switch (word[0]) {
         case 'f':
-            if (haveInput) {
-                applyResizes(pending);
+            // The previous input went to the finder at the widths it was
+            // tried with; the check that followed it changed them.
+            if (haveInput)
                 addFinderInput(inputs);
-            }
+            applyResizes(pending);
             readRecord(word, inputs);
             // A final input record is written again by the loop that tries it.
             if (i != lastVector)
@@ -507,14 +515,12 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
         applyResizes(pending);
         return findCheckLoop();
     }
-    if (haveInput) {
-        applyResizes(pending);
+    if (haveInput)
         addFinderInput(inputs);
-    }
     printBits("!+", "\t", controls, controls.size());
     std::cout << "BEG CHECK" << std::endl;
     checkTimer.restart();
-    const bool cex = check(controls, inputs);
+    const bool cex = resumeCheck(controls, inputs, pending);
     checkTimer.stop();
     std::cout << "END CHECK" << std::endl;
     checkTimer.print();

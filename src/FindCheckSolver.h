@@ -1,7 +1,6 @@
 #ifndef PARVEL_FINDCHECKSOLVER_H
 #define PARVEL_FINDCHECKSOLVER_H
 
-#include <deque>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -77,8 +76,14 @@ public:
     virtual void initSolvers();
     virtual void allocateInputs(VarRegistry& registry);
     virtual void allocateControlsAndInputs(VarRegistry& registry);
+    // Input width changes read from a checkpoint file, in file order.
+    using Resizes = std::vector<std::pair<std::string, int>>;
     // Applies a resize record met while replaying a checkpoint file.
     virtual void replayResize(const std::string& name, int bits);
+    // The check step of ctrl that a checkpoint file ends in, resumed after
+    // the records of width changes it had made: here the changes are
+    // applied and ctrl is checked.
+    virtual bool resumeCheck(std::vector<int>& ctrl, std::vector<int>& input, const Resizes& resizes);
 
     // Replays a checkpoint file and continues the run where it stopped;
     // answers as solve. The file is read whole before anything is replayed
@@ -107,15 +112,13 @@ protected:
     Checkpointer checkpointer;
 
 private:
-    using PendingResizes = std::deque<std::pair<std::string, int>>;
-
     void drawRandomInput();
     // Reads the model of solver over the names into values.
     void readModel(SATSolver& solver, const VarRegistry& registry, const std::map<std::string, int>& widths,
                    const std::map<std::string, int>& offsets, std::vector<int>& values);
     void readRecord(const std::string& word, std::vector<int>& values);
-    void queueResize(const std::string& word, PendingResizes& pending);
-    void applyResizes(PendingResizes& pending);
+    void queueResize(const std::string& word, Resizes& pending);
+    void applyResizes(Resizes& pending);
 };
 
 #endif

@@ -241,40 +241,64 @@ void SolveFromInput::addRecycledFinderCopy(std::vector<int>& input)
 
 bool SolveFromInput::check(std::vector<int>& ctrl, std::vector<int>& input)
 {
-    bool cex = FindCheckSolver::check(ctrl, input);
+    return FindCheckSolver::check(ctrl, input) || growAndCheck(ctrl, input, Growth());
+}
+
+bool SolveFromInput::resumeCheck(std::vector<int>& ctrl, std::vector<int>& input, const Resizes& resizes)
+{
+    if (resizes.empty())
+        return check(ctrl, input);
+    // Each pass widens every input it grows once, so the passes made are
+    // the most records of one input.
+    std::map<std::string, int> records;
+    Growth growth;
+    for (const auto& resize : resizes) {
+        replayResize(resize.first, resize.second);
+        growth.passes = std::max(growth.passes, ++records[resize.first] - 1);
+        growth.grownBits = std::max(growth.grownBits, resize.second);
+    }
+    growth.grown = true;
+    return growAndCheck(ctrl, input, growth);
+}
+
+bool SolveFromInput::growInputs(BooleanDAG& base, Growth& growth)
+{
+    gOptions->progress(3) << "* growing the inputs" << std::endl;
+    bool grew = false;
+    for (bool_node* node : problem->nodes_of_type(bool_node::SRC)) {
+        const int width = widthOf(node);
+        if (width >= maxInputBits || width < 2)
+            continue;
+        growth.grownBits = std::max(growth.grownBits, width + 1);
+        setInputWidth(node->get_name(), width + 1);
+        setWidth(node, width + 1);
+        if (problem != &base) {
+            bool_node* original = base.find_named_node(node->name);
+            if (original != nullptr && original->type == bool_node::SRC)
+                setWidth(original, width + 1);
+        }
+        grew = true;
+    }
+    if (!grew)
+        gOptions->progress(3) << "* Done growing inputs. All integer inputs have reached size " << maxInputBits
+                              << std::endl;
+    return grew;
+}
+
+bool SolveFromInput::growAndCheck(std::vector<int>& ctrl, std::vector<int>& input, Growth growth)
+{
     BooleanDAG* base = problem;
     CopyInUse copy(problem);
-    int passes = 0;
-    int grownBits = -1;
-    while (!cex) {
-        gOptions->progress(3) << "* growing the inputs" << std::endl;
-        bool grew = false;
-        for (bool_node* node : problem->nodes_of_type(bool_node::SRC)) {
-            const int width = widthOf(node);
-            if (width >= maxInputBits || width < 2)
-                continue;
-            grownBits = std::max(grownBits, width + 1);
-            setInputWidth(node->get_name(), width + 1);
-            setWidth(node, width + 1);
-            if (copy.inUse()) {
-                bool_node* original = base->find_named_node(node->name);
-                if (original != nullptr && original->type == bool_node::SRC)
-                    setWidth(original, width + 1);
-            }
-            grew = true;
-        }
-        if (!grew) {
-            gOptions->progress(3) << "* Done growing inputs. All integer inputs have reached size " << maxInputBits
-                                  << std::endl;
-            break;
-        }
-        gOptions->progress(3) << " * iter = " << passes << "  gnbits = " << grownBits << std::endl;
+    bool cex = false;
+    while (!cex && (growth.grown || growInputs(*base, growth))) {
+        growth.grown = false;
+        gOptions->progress(3) << " * iter = " << growth.passes << "  gnbits = " << growth.grownBits << std::endl;
         // Wide inputs make big checks: from here on check a copy in which
         // the controls are constants.
-        if ((passes > 2 || grownBits > 3) && !copy.inUse())
+        if ((growth.passes > 2 || growth.grownBits > 3) && !copy.inUse())
             copy.use(specializeProblem(*base, ctrl, bool_node::CTRL));
         cex = FindCheckSolver::check(ctrl, input);
-        ++passes;
+        ++growth.passes;
     }
     if (copy.inUse())
         gOptions->progress(3) << " * Cleaning up alternative problem" << std::endl;

@@ -37,6 +37,10 @@ public:
     void setInputWidth(const std::string& name, int bits) override;
     // Also gives the problem's SRC node of that name the new width.
     void replayResize(const std::string& name, int bits) override;
+    // Goes on with the growing pass that made the last of the records, on
+    // the problem the check had then: the widths below had no
+    // counterexample.
+    bool resumeCheck(std::vector<int>& ctrl, std::vector<int>& input, const Resizes& resizes) override;
 
     // A copy of dag in which the SRC or CTRL nodes (by type) are the
     // constants of values, simplified; the caller deletes its nodes and it.
@@ -57,6 +61,18 @@ public:
     int nodeValue(bool_node* node, std::vector<int>& bits, int& nbits);
 
 private:
+    // Where the growing step of one check stands.
+    struct Growth {
+        int passes = 0;       // passes checked
+        int grownBits = -1;   // the widest input grown to
+        bool grown = false;   // the next pass's widths are in place
+    };
+
+    // While the check finds no counterexample, widens every integer input
+    // below maxInputBits by one bit and checks again.
+    bool growAndCheck(std::vector<int>& ctrl, std::vector<int>& input, Growth growth);
+    // One pass of widening; false when no input is left to widen.
+    bool growInputs(BooleanDAG& base, Growth& growth);
     void markAllChanged(BooleanDAG& dag);
     // Replaces the nodes of the type by constants of values and simplifies.
     void specializeCopy(BooleanDAG& copy, std::vector<int>& values, NodeType type);

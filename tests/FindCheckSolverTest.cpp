@@ -45,6 +45,7 @@ public:
     void addFinderInput(std::vector<int>& input) override
     {
         tried.push_back(valuesOf(input, inputWidths, inputOffsets));
+        triedWidths.push_back(inputWidths);
         FindCheckSolver::addFinderInput(input);
     }
 
@@ -70,6 +71,7 @@ public:
 
     Spec spec;
     std::vector<Values> tried;    // every input added to the finder
+    std::vector<Values> triedWidths;  // and the input widths it was added at
     std::vector<Values> checked;  // every candidate handed to the checker
     int finderCopies = 0;
     int checkerCopies = 0;
@@ -594,6 +596,9 @@ TEST_F(RestoreTest, ResizeRecordsApplyBeforeTheNextInput)
     ASSERT_GE(p->tried.size(), 2u);
     EXPECT_EQ(p->tried[0], (Values{{"x", 3}}));
     EXPECT_EQ(p->tried[1], (Values{{"x", 6}}));
+    // Each input goes to the finder at the widths it was tried with.
+    EXPECT_EQ(p->triedWidths[0], (Values{{"x", 2}}));
+    EXPECT_EQ(p->triedWidths[1], (Values{{"x", 3}}));
 }
 
 TEST_F(RestoreTest, ReplayIsWrittenToTheCheckpointItReadsFrom)

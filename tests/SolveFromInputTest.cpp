@@ -369,6 +369,54 @@ TEST_F(SolveFromInputTest, GrowingStepsOverARecordingChecker)
     EXPECT_EQ(checker.solveCount(), 4);
 }
 
+TEST_F(SolveFromInputTest, RestoreBetweenTwoGrowingPassesGoesOnFromTheLastOne)
+{
+    // The first run checked c = 4 at 2 and 3 bits, grew x to 4 bits and was
+    // cut off. The restored run adds x = 0 at 2 bits to the finder, then
+    // checks at 4 bits on the problem specialised to the controls, as the
+    // first run did, and goes on to 5 bits: two checks, not four.
+    buildMiter(lessProblem);
+    options->verbosity = 3;
+    const std::string path = tempPath("miter_growing");
+    std::ofstream(path) << "f00\nc00100\nrx__S:3\nrx__S:4\n";
+    RecordingSolver finder(FIND), checker(CHECK);
+    checker.defaultResult = UNSATISFIABLE;
+    CaptureStream out(std::cout);
+    SolveFromInput solver(std::cout, &dag, &finder, &checker, 1, INBITS);
+    solver.initSolvers();
+    std::ifstream in(path);
+    EXPECT_TRUE(solver.restoreAndSolve(in));
+    const std::string text = out.text();
+    const char* steps[] = {"BEG CHECK\n",
+                           " * iter = 1  gnbits = 4\n",
+                           " * Specializing problem for controls\n",
+                           "* growing the inputs\n",
+                           " * iter = 2  gnbits = 5\n",
+                           "* Done growing inputs. All integer inputs have reached size 5\n",
+                           " * Cleaning up alternative problem\n",
+                           " *GOT THE CORRECT ANSWER IN 0 iterations.\n"};
+    size_t at = 0;
+    for (const char* step : steps) {
+        at = text.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << text;
+    }
+    EXPECT_FALSE(contains(text, " * iter = 0")) << text;
+    EXPECT_EQ(checker.solveCount(), 2);
+    EXPECT_EQ(finder.solveCount(), 0);
+    const std::vector<std::string> finderRanges = finder.logOf("labelVariables");
+    ASSERT_EQ(finderRanges.size(), 2u);
+    EXPECT_EQ(finderRanges[1].substr(0, 20), "labelVariables x__S ") << finderRanges[1];
+    EXPECT_EQ(finderRanges[1].substr(finderRanges[1].size() - 2), " 2") << finderRanges[1];
+    EXPECT_EQ(solver.inputWidth("x__S"), 5);
+    EXPECT_EQ(parseControls([&] {
+                  std::ostringstream controls;
+                  solver.writeControls(controls);
+                  return controls.str();
+              }()).at("c"),
+              4);
+    std::remove(path.c_str());
+}
+
 TEST_F(SolveFromInputTest, CheckCopyIsDroppedWhenTheCheckerThrows)
 {
     buildMiter(lessProblem);

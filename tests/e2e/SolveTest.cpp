@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -290,6 +292,49 @@ TEST(Checkpoint, ARestoredRunReplaysTheFileAndFinishesTheSolve)
     EXPECT_NE(indexOf(lines, " *GOT THE CORRECT ANSWER IN 0 iterations."), -1) << third.out;
     EXPECT_EQ(splitLines(box.read("ck_small")), records);
     EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("out.txt")));
+}
+
+double secondsOf(const std::function<void()>& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(Checkpoint, EveryPrefixOfAWideningRunRestoresToItsEnd)
+{
+    // Every record is flushed, so each prefix of the file is a state that a
+    // kill can leave, in the find step, in the check step or between two
+    // widening passes of it. The restored run goes on where the first one
+    // was (same widths, same finder copies, the check specialised to the
+    // controls once the inputs are wide) and does no more than its rest.
+    const std::vector<std::string> options = {"-seed", "5", "-overrideInputs", "8"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), options.begin(), options.end());
+        return more;
+    };
+    ParvelSandbox box;
+    ParvelRun first;
+    const double whole = secondsOf([&] { first = solve(box, "widening_selection.pv", with({"-checkpoint", "ck"})); });
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    // The answer is unique: every restored run must write the same one.
+    const std::string answer = box.read("out.txt");
+    ASSERT_TRUE(controlsAreCorrect(problemText("widening_selection.pv"), answer, options));
+    const std::vector<std::string> records = splitLines(box.read("ck_tripleSum"));
+    ASSERT_NE(std::find_if(records.begin(), records.end(), [](const std::string& r) { return r[0] == 'r'; }),
+              records.end());
+
+    for (size_t length = 1; length <= records.size(); ++length) {
+        std::string prefix;
+        for (size_t i = 0; i < length; ++i)
+            prefix += records[i] + "\n";
+        box.write("cut_tripleSum", prefix);
+        ParvelRun run;
+        const double seconds = secondsOf([&] { run = solve(box, "widening_selection.pv", with({"-restore", "cut"})); });
+        ASSERT_EQ(run.exitCode, 0) << "after " << records[length - 1] << "\n" << run.out << run.err;
+        EXPECT_EQ(box.read("out.txt"), answer) << "after " << records[length - 1];
+        EXPECT_LT(seconds, 10 * std::max(whole, 0.2)) << "after " << records[length - 1];
+    }
 }
 
 TEST(Checkpoint, ASecondRunOnTheSameFileSolvesWithoutWritingIt)
