@@ -1,11 +1,15 @@
 #include "Checkpointer.h"
 
-#include <cctype>
-#include <cerrno>
 #include <fcntl.h>
-#include <iostream>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <iostream>
+
+#include "BasicError.h"
 
 namespace {
 
@@ -71,6 +75,26 @@ void Checkpointer::startCheckpointing(const std::string& fileName)
 void Checkpointer::saveResize(const std::string& inputName, int width)
 {
     write('r' + inputName + ':' + std::to_string(width) + '\n');
+}
+
+std::vector<std::string> Checkpointer::readRecords(std::istream& in)
+{
+    std::vector<std::string> records;
+    for (std::string word; in >> word;)
+        records.push_back(word);
+    return records;
+}
+
+void Checkpointer::readVector(const std::string& record, std::vector<int>& values)
+{
+    const size_t count = values.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Past the word's end this reads its terminating character.
+        const char digit = record.c_str()[std::min(i + 1, record.size())];
+        if (digit != '0' && digit != '1')
+            fail("CORRUPTED FILE ", record[0], " ", i, " of ", count, "  ", digit);
+        values[i] = digit == '1' ? 1 : -1;
+    }
 }
 
 bool Checkpointer::parseResize(const std::string& body, std::string& inputName, int& width)

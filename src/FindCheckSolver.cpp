@@ -1,6 +1,5 @@
 #include "FindCheckSolver.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -410,18 +409,6 @@ void FindCheckSolver::replayResize(const std::string& name, int bits)
     setInputWidth(name, bits);
 }
 
-void FindCheckSolver::readRecord(const std::string& word, std::vector<int>& values)
-{
-    const size_t count = values.size();
-    for (size_t i = 0; i < count; ++i) {
-        // Past the word's end this reads its terminating character.
-        const char digit = word.c_str()[std::min(i + 1, word.size())];
-        if (digit != '0' && digit != '1')
-            fail("CORRUPTED FILE ", word[0], " ", i, " of ", count, "  ", digit);
-        values[i] = digit == '1' ? 1 : -1;
-    }
-}
-
 void FindCheckSolver::queueResize(const std::string& word, Resizes& pending)
 {
     std::string name;
@@ -466,11 +453,7 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
     inputs.resize(n, 0);
     std::srand(unsigned(seed));
 
-    // Read everything first: the checkpoint of this run may be the same
-    // file, and it is emptied when the first record is written.
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
+    const std::vector<std::string> words = Checkpointer::readRecords(in);
     size_t lastVector = words.size();
     for (size_t i = 0; i < words.size(); ++i)
         if (words[i][0] == 'f' || words[i][0] == 'c')
@@ -489,7 +472,7 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
             if (haveInput)
                 addFinderInput(inputs);
             applyResizes(pending);
-            readRecord(word, inputs);
+            Checkpointer::readVector(word, inputs);
             // A final input record is written again by the loop that tries it.
             if (i != lastVector)
                 checkpointer.saveVector('f', inputs);
@@ -497,7 +480,7 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
             last = 'f';
             break;
         case 'c':
-            readRecord(word, controls);
+            Checkpointer::readVector(word, controls);
             checkpointer.saveVector('c', controls);
             last = 'c';
             break;

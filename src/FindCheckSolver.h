@@ -116,7 +116,6 @@ private:
     // Reads the model of solver over the names into values.
     void readModel(SATSolver& solver, const VarRegistry& registry, const std::map<std::string, int>& widths,
                    const std::map<std::string, int>& offsets, std::vector<int>& values);
-    void readRecord(const std::string& word, std::vector<int>& values);
     void queueResize(const std::string& word, Resizes& pending);
     void applyResizes(Resizes& pending);
 };

@@ -127,6 +127,33 @@ TEST(Checkpointer, ASecondWriterOfALockedFileWarnsAndWritesNothing)
     std::remove(path.c_str());
 }
 
+TEST(Checkpointer, RecordsReadBackAsWritten)
+{
+    const std::string path = tempPath("readback");
+    {
+        Checkpointer c;
+        CaptureStream out(std::cout);
+        c.startCheckpointing(path);
+        c.saveVector('f', {1, -1, 1});
+        c.saveVector('c', {-1, 1});
+        c.saveResize("x__S", 3);
+    }
+    std::ifstream in(path);
+    const std::vector<std::string> records = Checkpointer::readRecords(in);
+    ASSERT_EQ(records, (std::vector<std::string>{"f101", "c01", "rx__S:3"}));
+    std::vector<int> input(3), control(2);
+    Checkpointer::readVector(records[0], input);
+    Checkpointer::readVector(records[1], control);
+    EXPECT_EQ(input, (std::vector<int>{1, -1, 1}));
+    EXPECT_EQ(control, (std::vector<int>{-1, 1}));
+    std::string name;
+    int width = 0;
+    EXPECT_TRUE(Checkpointer::parseResize(records[2].substr(1), name, width));
+    EXPECT_EQ(name, "x__S");
+    EXPECT_EQ(width, 3);
+    std::remove(path.c_str());
+}
+
 TEST(Checkpointer, ResizeBodiesSplitAtTheLastColon)
 {
     struct Case { std::string body; bool ok; std::string name; int width; } cases[] = {
