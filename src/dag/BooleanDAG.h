@@ -64,6 +64,20 @@ public:
     // newnode, it leaves the name index and the io lists, and it is deleted.
     // The slot becomes null; newnode is not put into it.
     void replace(int index, bool_node* newnode);
+    // Offers each node to `answer`, in vector order and skipping null slots,
+    // and replaces the node when the answer is another node.
+    template <class Answer>
+    void replace_answered(Answer answer)
+    {
+        for (int i = 0; i < size(); ++i) {
+            bool_node* node = nodes[i];
+            if (node == nullptr)
+                continue;
+            bool_node* result = answer(node);
+            if (result != node)
+                replace(i, result);
+        }
+    }
     void relabel();  // id := position
     void compact_nodes();
     void sort_topologically();

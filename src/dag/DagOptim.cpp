@@ -50,17 +50,16 @@ bool_node* DagOptim::lookupCommon(bool_node* node)
 // are not visited by this loop.
 void DagOptim::process(BooleanDAG& dag)
 {
-    for (int i = 0; i < dag.size(); ++i) {
-        bool_node* node = dag.nodes[i];
-        if (node == nullptr)
-            continue;
-        bool_node* result = simplifyNode(node);
-        if (result != node) {
-            restamp_children(node);
-            dag.replace(i, result);
-        }
-    }
+    dag.replace_answered([this](bool_node* node) { return simplifyInPlace(node); });
     finishPass(dag);
+}
+
+bool_node* DagOptim::simplifyInPlace(bool_node* node)
+{
+    bool_node* result = simplifyNode(node);
+    if (result != node)
+        restamp_children(node);
+    return result;
 }
 
 void DagOptim::registerNew(bool_node* node)

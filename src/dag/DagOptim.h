@@ -50,6 +50,9 @@ public:
     // The node that stands for the node, merged with an equal earlier one.
     // The node's parents must be set; it need not be in the DAG yet.
     bool_node* simplifyNode(bool_node* node);
+    // simplifyNode for a node of the DAG being processed: when another node
+    // stands for it, its children get new revision stamps.
+    bool_node* simplifyInPlace(bool_node* node);
     // Merging without rewriting.
     bool_node* lookupCommon(bool_node* node);
     // Simplifies every node in vector order, replaces the ones that change,

@@ -43,6 +43,13 @@ public:
     virtual void visit(OR_node& node) { visit(static_cast<bool_node&>(node)); }
     virtual void visit(AND_node& node) { visit(static_cast<bool_node&>(node)); }
 
+    // The node that stands for `node`: the answer of its visit.
+    bool_node* answerFor(bool_node* node)
+    {
+        node->accept(*this);
+        return visit_result;
+    }
+
     // Accepts every node of the DAG in vector order. A BasicError raised by
     // a visit is followed by a second one naming the node.
     virtual void process(BooleanDAG& dag);

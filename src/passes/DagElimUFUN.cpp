@@ -73,14 +73,7 @@ void DagElimUFUN::process(BooleanDAG& dag)
     reserveNames(dag);
     id_offset = dag.size();
     try {
-        for (int i = 0; i < dag.size(); ++i) {
-            bool_node* node = dag.nodes[i];
-            if (node == nullptr)
-                continue;
-            node->accept(*this);
-            if (visit_result != node)
-                dag.replace(i, visit_result);
-        }
+        dag.replace_answered([this](bool_node* node) { return answerFor(node); });
     } catch (...) {
         // The DAG refers to the inputs made so far; they become its own.
         dag.append_nodes(fresh_nodes);

@@ -134,19 +134,14 @@ void DagFunctionInliner::inlineRound(BooleanDAG& target)
     newControls.clear();
 
     int calls = 0;
-    for (int i = 0; i < target.size(); ++i) {
-        bool_node* node = target.nodes[i];
-        bool call = isCall(node);
-        optAllTimer.start();
-        bool_node* result = simplifyNode(node);
-        optAllTimer.stop();
-        if (result != node) {
-            restamp_children(node);
-            target.replace(i, result);
-        }
-        if (call)
+    target.replace_answered([this, &calls](bool_node* node) {
+        if (isCall(node))
             ++calls;
-    }
+        optAllTimer.start();
+        bool_node* result = simplifyInPlace(node);
+        optAllTimer.stop();
+        return result;
+    });
     finishPass(target);
     if (calls != 0)
         std::cout << " Number of functions inlined = " << calls << std::endl;

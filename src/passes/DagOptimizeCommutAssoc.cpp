@@ -279,14 +279,7 @@ void DagOptimizeCommutAssoc::process(BooleanDAG& dag)
 {
     id_offset = dag.size();
     this->dag = &dag;
-    for (int i = 0; i < dag.size(); ++i) {
-        bool_node* node = dag.nodes[i];
-        if (node == nullptr)
-            continue;
-        node->accept(*this);
-        if (visit_result != node)
-            dag.replace(i, visit_result);
-    }
+    dag.replace_answered([this](bool_node* node) { return answerFor(node); });
     for (auto& entry : joiners)
         entry.second.joinAll();
     for (int i = 0; i < dag.size(); ++i) {
