@@ -95,14 +95,7 @@ CONST_node* DagOptim::cachedConst(bool value)
 
 CONST_node* DagOptim::cachedConst(int value)
 {
-    auto cached = constantCache.find(value);
-    if (cached != constantCache.end())
-        return cached->second;
-    CONST_node* node = new CONST_node(value);
-    node->revision = ++revision_counter;
-    register_node(node);
-    constantCache[value] = node;
-    return node;
+    return constantCache.get(value);
 }
 
 bool DagOptim::areNegations(const bool_node* a, const bool_node* b)
@@ -150,6 +143,5 @@ bool DagOptim::boolValue(const bool_node* node)
 
 void DagOptim::visit(CONST_node& node)
 {
-    auto [cached, inserted] = constantCache.emplace(node.get_constant(), &node);
-    visit_result = cached->second;
+    visit_result = constantCache.offer(&node);
 }

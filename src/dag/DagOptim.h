@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "ConstantCache.h"
 #include "DagCSE.h"
 #include "NodeStore.h"
 #include "NodeVisitor.h"
@@ -38,7 +39,7 @@ public:
     // equal earlier node answers it, simplifyNode frees it again.
     bool_node* lastRewrite = nullptr;
     std::map<int, ValueSet> valueSets;  // by node uid
-    std::map<int, CONST_node*> constantCache;
+    ConstantCache constantCache{*this};
     std::map<std::string, UFUN_node*> callSignatures;  // the first call of each signature
 
     explicit DagOptim(BooleanDAG& dag);

@@ -77,18 +77,6 @@ bool BackwardsFacts::knownValue(const bool_node* x, int& value) const
     return true;
 }
 
-CONST_node* BackwardsAnalysis::constNode(int value)
-{
-    auto known = constants.find(value);
-    if (known != constants.end())
-        return known->second;
-    CONST_node* constant = new CONST_node(value);
-    constant->revision = ++revision_counter;
-    register_node(constant);
-    constants[value] = constant;
-    return constant;
-}
-
 void BackwardsAnalysis::pass(BackwardsFacts& facts, bool_node* operand)
 {
     if (operand != nullptr)
@@ -171,7 +159,7 @@ void BackwardsAnalysis::visitJunction(bool_node& node, bool isOr)
             continue;
         pass(facts, other);
         bool decides = (value == 1) == isOr;
-        visit_result = decides ? constNode(isOr ? 1 : 0) : other;
+        visit_result = decides ? constants.get(isOr ? 1 : 0) : other;
         return;
     }
     const int mattering = isOr ? 0 : 1;

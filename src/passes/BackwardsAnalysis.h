@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "BooleanDAG.h"
+#include "ConstantCache.h"
 #include "NodeStore.h"
 #include "NodeVisitor.h"
 
@@ -66,9 +67,6 @@ public:
 
     ~BackwardsAnalysis() override = default;
 
-    // The one constant of that value made by this pass.
-    CONST_node* constNode(int value);
-
 private:
     BackwardsFacts& factsOf(bool_node* node) { return nodeFacts[node]; }
     void pass(BackwardsFacts& facts, bool_node* operand);
@@ -77,7 +75,7 @@ private:
     void visitJunction(bool_node& node, bool isOr);
 
     std::unordered_map<bool_node*, BackwardsFacts> nodeFacts;
-    std::map<int, CONST_node*> constants;
+    ConstantCache constants{*this};  // the constants this pass makes
 };
 
 #endif
