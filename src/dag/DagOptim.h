@@ -68,6 +68,8 @@ public:
     // One is a NOT node of the other.
     virtual bool areComplements(const bool_node* a, const bool_node* b);
     virtual bool testConstant(const bool_node* node);
+    // A binary node misses neither operand; only then is it rewritten.
+    static bool hasBothParents(const bool_node& node) { return node.mother != nullptr && node.father != nullptr; }
     virtual bool boolValue(const bool_node* node);
     virtual int intValue(const bool_node* node);
 

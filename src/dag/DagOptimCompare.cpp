@@ -13,11 +13,6 @@
 
 namespace {
 
-bool hasBothParents(const bool_node& node)
-{
-    return node.mother != nullptr && node.father != nullptr;
-}
-
 // The nodes a node's value set is built from.
 std::vector<bool_node*> setOperands(bool_node* node)
 {

@@ -12,16 +12,11 @@
 
 namespace {
 
-bool hasBothParents(const bool_node& node)
-{
-    return node.mother != nullptr && node.father != nullptr;
-}
-
 // The node as a sum with both operands, or null.
 PLUS_node* asSum(bool_node* node)
 {
     PLUS_node* sum = dynamic_cast<PLUS_node*>(node);
-    return sum != nullptr && hasBothParents(*sum) ? sum : nullptr;
+    return sum != nullptr && DagOptim::hasBothParents(*sum) ? sum : nullptr;
 }
 
 bool isAnd(const bool_node* node)
