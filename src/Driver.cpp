@@ -78,8 +78,13 @@ void Driver::loadProgram()
     try {
         std::cout << "Reading PARVEL Program in File " << options->inputPath << std::endl;
         gScannerInput = std::fopen(options->inputPath.c_str(), "r");
-        if (gScannerInput == nullptr)
-            throw BasicError("Cannot open input file " + options->inputPath, "Error");
+        if (gScannerInput == nullptr) {
+            // Often a mistyped option taken as the input path: say how the
+            // command line goes.
+            BasicError error("Cannot open input file " + options->inputPath, "Error");
+            std::cerr << "usage: parvel [options] problem.pv [output]" << std::endl;
+            throw error;
+        }
         announceScanner();
         if (parseProgram() != 0) {
             std::cerr << "\n*** Rejected\n" << std::flush;

@@ -37,14 +37,25 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 const std::vector<std::string> kParseFailed = {"There was an error parsing the input", "Exiting compiler"};
 const std::vector<std::string> kSolveFailed = {"There was an error solving the problem. ", "Exiting compiler"};
 
-TEST(InputErrors, AnInputFileThatCannotBeOpenedIsAnError)
+const std::string kUsage = "usage: parvel [options] problem.pv [output]";
+
+TEST(InputErrors, AnInputFileThatCannotBeOpenedIsAnErrorFollowedByTheUsage)
 {
     ParvelSandbox box;
     ParvelRun run = box.run({"missing.pv", "out.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.outLines(), std::vector<std::string>{"Reading PARVEL Program in File missing.pv"});
-    EXPECT_EQ(run.errLines(), concat(report("Cannot open input file missing.pv", kNoContext), kParseFailed));
+    EXPECT_EQ(run.errLines(),
+              concat(concat(report("Cannot open input file missing.pv", kNoContext), {kUsage}), kParseFailed));
     EXPECT_FALSE(box.exists("out.txt"));
+}
+
+TEST(InputErrors, AnOptionThatDoesNotExistIsTheInputPathAndGetsTheUsage)
+{
+    ParvelSandbox box;
+    ParvelRun run = box.run({"-h"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errLines(), concat(concat(report("Cannot open input file -h", kNoContext), {kUsage}), kParseFailed));
 }
 
 TEST(InputErrors, AnUnknownWordBeforeTheInputLeavesTheInputFileAlone)

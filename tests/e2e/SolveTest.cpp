@@ -131,11 +131,36 @@ INSTANTIATE_TEST_SUITE_P(
         return name.substr(0, name.find('.'));
     });
 
+std::string readmeText()
+{
+    std::ifstream in(std::filesystem::path(PARVEL_SOURCE_DIR) / "README.md");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(SolvedProblem, TheReadmesCompleteProblemGivesTheControlsItNames)
+{
+    // The indented block after "A complete problem", without its indent.
+    const std::string readme = readmeText();
+    std::size_t at = readme.find("\n\n", readme.find("A complete problem"));
+    ASSERT_NE(at, std::string::npos);
+    std::string text;
+    for (at += 2; readme.compare(at, 4, "    ") == 0 || readme.compare(at, 1, "\n") == 0;) {
+        const std::size_t end = readme.find('\n', at);
+        text += readme.substr(at, end - at).erase(0, readme[at] == '\n' ? 0 : 4) + "\n";
+        at = end + 1;
+    }
+    ParvelSandbox box;
+    ParvelRun run = solveText(box, text);
+    ASSERT_EQ(run.exitCode, 0) << text << run.out << run.err;
+    EXPECT_EQ(box.read("out.txt"), "k_0\t1\nk_1\t-1\nuseLarger\t1\n");
+    EXPECT_NE(readme.find("writes `k_0 1`, `k_1 -1` and `useLarger 1`"), std::string::npos);
+    EXPECT_TRUE(controlsAreCorrect(text, box.read("out.txt")));
+}
+
 TEST(SolvedProblem, EveryShippedExampleIsSolvedAndNamedInTheReadme)
 {
     const std::filesystem::path root(PARVEL_SOURCE_DIR);
-    std::ifstream readmeFile(root / "README.md");
-    const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
+    const std::string readme = readmeText();
     int examples = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root / "examples")) {
         if (entry.path().extension() != ".pv")
