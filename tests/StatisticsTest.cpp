@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureStreams.h"
 #include "ProgramStatistics.h"
 #include "memory_sampler.h"
 #include "memory_statistics.h"
@@ -117,9 +118,9 @@ TEST_F(StatisticsBlock, HasSixLabelledLinesAfterAnEmptyOne)
     gSolutionTimer.lastMicros = 2500;
     gMemorySampler.peak.peakVirtual = 3000000000LL;
     gMemorySampler.peak.peakResident = 4096;
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     reportStatistics();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(out.text(),
               "\n----- Statistics -----\n"
               "Total elapsed time (ms):  1234.57\n"
               "Model building time (ms): 0\n"

@@ -82,9 +82,8 @@ protected:
 
     void useOptions(const std::vector<std::string>& arguments)
     {
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         options = optionsFor(arguments);
-        testing::internal::GetCapturedStdout();
         gOptions = options.get();
     }
 
@@ -103,23 +102,23 @@ protected:
     std::string parse(const std::string& text)
     {
         useInput(text);
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         int result = -1;
         try {
             result = parseProgram();
         } catch (const BasicError&) {
             ADD_FAILURE() << "unexpected error parsing\n" << text;
         }
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string printed = out.text();
         EXPECT_EQ(result, 0);
-        return out;
+        return printed;
     }
 
     // Parses the text, which must fail; returns the first line of the report.
     std::string parseError(const std::string& text)
     {
         useInput(text);
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         std::string line;
         {
             CaptureStream err(std::cerr);
@@ -131,7 +130,6 @@ protected:
                 line = report.substr(0, report.find('\n'));
             }
         }
-        testing::internal::GetCapturedStdout();
         return line;
     }
 

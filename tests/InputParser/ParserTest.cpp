@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaptureStreams.h"
 #include "DagInterpreter.h"
 #include "ErrorCapture.h"
 #include "InputFixture.h"
@@ -73,18 +74,18 @@ TEST_F(ParserTest, ErrorsFreeTheValuesLeftOnTheStack)
 TEST_F(ParserTest, ErrorReportEndsWithTheLastPositionComment)
 {
     useInput("// in.sk:4\nFilter F { f(bit a) { // in.sk:5\n b = ; } }");
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     CaptureStream err(std::cerr);
     EXPECT_THROW(parseProgram(), BasicError);
     EXPECT_EQ(err.text(), "Error: syntax error, unexpected ';'\n" + std::string(26, ' ') + "// in.sk:5\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "CREATING f\n");
+    EXPECT_EQ(out.text(), "CREATING f\n");
 }
 
 TEST_F(ParserTest, AnnounceScanner)
 {
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     announceScanner();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Initializing scanner\n");
+    EXPECT_EQ(out.text(), "Initializing scanner\n");
 }
 
 // The driver's way in: the scanner's first token reads gScannerInput, or
@@ -102,11 +103,11 @@ protected:
     static void parseFrom(FILE* input)
     {
         gScannerInput = input;
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         int result = parseProgram();
-        std::string out = testing::internal::GetCapturedStdout();
-        bool ok = result == 0 && out.find("CREATING logic\n") == 0 && out.size() > 12 &&
-                  out.compare(out.size() - 12, 12, "End of File\n") == 0;
+        std::string printed = out.text();
+        bool ok = result == 0 && printed.find("CREATING logic\n") == 0 && printed.size() > 12 &&
+                  printed.compare(printed.size() - 12, 12, "End of File\n") == 0;
         std::exit(ok ? int(gFunctionDags.size() + gParvelDags.size()) : 100);
     }
 };
@@ -135,9 +136,9 @@ TEST_F(ParserTest, FunctionsStartWhereTheGrammarSays)
     };
     for (const Case& c : cases) {
         useInput(c.text);
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         EXPECT_EQ(basicErrorLine([] { parseProgram(); }), "Error: " + c.message);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(out.text(), c.out);
     }
 }
 

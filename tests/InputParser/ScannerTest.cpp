@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaptureStreams.h"
 #include "InputFixture.h"
 #include "InputParser.tab.hpp"
 
@@ -31,14 +32,14 @@ protected:
     {
         useInput(text);
         Scan scan;
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         for (;;) {
             int token = scanNextToken();
             scan.tokens.push_back(describe(token));
             if (token == T_eof)
                 break;
         }
-        scan.out = testing::internal::GetCapturedStdout();
+        scan.out = out.text();
         return scan;
     }
 
@@ -194,9 +195,9 @@ TEST_F(ScannerTest, EndOfInputIsReportedEachTimeItIsAskedFor)
     Scan scan = scanAll("");
     EXPECT_EQ(scan.tokens, (Tokens{"T_eof"}));
     EXPECT_EQ(scan.out, "End of File\n");
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     EXPECT_EQ(scanNextToken(), T_eof);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "End of File\n");
+    EXPECT_EQ(out.text(), "End of File\n");
 }
 
 TEST_F(ScannerTest, CarriageReturnBeforeLineFeedIsDropped)

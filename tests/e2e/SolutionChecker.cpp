@@ -29,7 +29,7 @@ public:
         input = std::tmpfile();
         std::fwrite(text.data(), 1, text.size(), input);
         std::rewind(input);
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         CaptureStream err(std::cerr);
         try {
             record = inputfix::optionsFor(options);
@@ -39,7 +39,6 @@ public:
         } catch (...) {
             parsed = false;
         }
-        testing::internal::GetCapturedStdout();
     }
 
     ~ParsedProblem()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BooleanDAG.h"
+#include "CaptureStreams.h"
 #include "DagFixtures.h"
 #include "DagFunctionInliner.h"
 #include "InlinerFixture.h"
@@ -127,9 +128,9 @@ TEST_F(CallMergingTest, PassThatMergesNothingBuildsNoNode)
     keepOriginal(external);
     DagFunctionInliner inliner(dag, functions, 10, true);
     const int uidBefore = gNextNodeUid;
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     inliner.mergeCallSites();
-    std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = inlinefix::linesOf(out.text());
     expectSameMeaning();
 
     EXPECT_EQ(gNextNodeUid, uidBefore);
@@ -169,10 +170,10 @@ TEST_P(GuardedReadTest, CallsMergeOnlyWhereReadUnderTheirGuards)
 
     UfunCallback negation = [](const std::string&, const std::vector<int>& args) { return 1 - args[0]; };
     keepOriginal(negation);
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     DagFunctionInliner inliner(dag, functions, 10, true);
     inliner.mergeCallSites();
-    std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = inlinefix::linesOf(out.text());
     expectSameMeaning();
 
     ASSERT_FALSE(lines.empty());
@@ -278,12 +279,12 @@ TEST(CallMergingRandom, KeepsTheMeaningOfRandomDags)
         std::unique_ptr<BooleanDAG> reference(dag.deep_copy());
 
         FunctionMap noBodies;
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         {
             DagFunctionInliner inliner(dag, noBodies, 10, true);
             inliner.mergeCallSites();
         }
-        std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+        std::vector<std::string> lines = inlinefix::linesOf(out.text());
         merged += std::stoi(lines.back().substr(8));
         for (const passtest::Assignment& inputs : passtest::allAssignments(passtest::inputsOf(*reference)))
             ASSERT_EQ(passtest::meaning(dag, inputs, table), passtest::meaning(*reference, inputs, table))
@@ -338,11 +339,11 @@ TEST_F(CallMergingTest, MergeFollowsTheChainOfEarlierMerges)
     // One merge pass over the DAG in the order built, so that the calls are
     // numbered as above.
     keepOriginal(external);
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     DagFunctionInliner inliner(dag, functions, 10, true);
     inliner.assignInputWeights();
     inliner.mergeCallSites();
-    std::vector<std::string> lines = inlinefix::linesOf(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = inlinefix::linesOf(out.text());
     expectSameMeaning();
 
     EXPECT_EQ(callCount(dag), 1);

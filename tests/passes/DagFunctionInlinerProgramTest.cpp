@@ -14,6 +14,7 @@
 #include "../InputParser/InputFixture.h"
 #include "BooleanDAG.h"
 #include "CallingSemantics.h"
+#include "CaptureStreams.h"
 #include "DagFunctionInliner.h"
 #include "InlinerFixture.h"
 
@@ -71,10 +72,10 @@ protected:
         if (original != nullptr)
             original->delete_all_nodes();
         original.reset(dag.deep_copy());
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         DagFunctionInliner inliner(dag, gFunctionDags, rounds, merge);
         inliner.process(dag);
-        return inlinefix::linesOf(testing::internal::GetCapturedStdout());
+        return inlinefix::linesOf(out.text());
     }
 
     // Inlines the function and compares it with the parsed one; the holes

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BooleanDAG.h"
+#include "CaptureStreams.h"
 #include "DagFixtures.h"
 #include "DagFunctionInliner.h"
 #include "InlinerFixture.h"
@@ -209,9 +210,8 @@ TEST_F(DagFunctionInlinerTest, ArgumentCountMustMatchTheCallee)
     dag.add_output(5, addUfun(dag, "f", 2, g, {a, a}), "r");
 
     DagFunctionInliner inliner(dag, functions, 10, false);
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     dagfix::expectBasicError([&] { inliner.process(dag); }, "Argument missmatch: More formal than actual parameters");
-    testing::internal::GetCapturedStdout();
 }
 
 // No pass runs: every call of a function with a body becomes an assertion
@@ -292,9 +292,8 @@ TEST_F(DagFunctionInlinerTest, FunctionThatNeverCallsItselfIsNotCopied)
         if (inTable == 1)
             functions["main"] = &caller;
         const int uidBefore = gNextNodeUid;
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         DagFunctionInliner(caller, functions, 10, false).process(caller);
-        testing::internal::GetCapturedStdout();
         uidsTaken[inTable] = gNextNodeUid - uidBefore;
         functions.erase("main");
         caller.delete_all_nodes();
@@ -318,11 +317,10 @@ TEST_F(DagFunctionInlinerTest, FunctionWithoutOutputsIsReportedByName)
     bool_node* a = dag.add_input(-1, "a");
     dag.add_output(-1, addUfun(dag, "s", 1, addConst(dag, 1), {a}), "r");
     DagFunctionInliner inliner(dag, functions, 10, false);
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     dagfix::expectBasicError([&] { inliner.process(dag); },
                              "Can't inline function s: it has no outputs (an earlier parvel may have turned it into "
                              "its miter)");
-    testing::internal::GetCapturedStdout();
 }
 
 // Nodes that read a callee's output see its value; the last output gives

@@ -10,6 +10,7 @@
 
 #include "BooleanDAG.h"
 #include "CallingSemantics.h"
+#include "CaptureStreams.h"
 #include "DagFixtures.h"
 #include "DagFunctionInliner.h"
 
@@ -71,10 +72,10 @@ protected:
     std::vector<std::string> inlineInto(int maxRounds, bool merge = false, UfunCallback external = firstArgument)
     {
         keepOriginal(external);
-        testing::internal::CaptureStdout();
+        CaptureStream out(std::cout);
         DagFunctionInliner inliner(dag, functions, maxRounds, merge);
         inliner.process(dag);
-        return linesOf(testing::internal::GetCapturedStdout());
+        return linesOf(out.text());
     }
 
     // The inlined DAG means what the caller meant (calling::expectSameMeaning).

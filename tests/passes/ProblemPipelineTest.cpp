@@ -7,6 +7,7 @@
 #include "../InputParser/InputFixture.h"
 #include "BackwardsAnalysis.h"
 #include "BooleanDAG.h"
+#include "CaptureStreams.h"
 #include "DagElimUFUN.h"
 #include "DagOptim.h"
 #include "DagOptimizeCommutAssoc.h"
@@ -45,7 +46,7 @@ TEST_F(ProblemPipeline, PassesKeepTheMeaningOfAParsedMiter)
     parse(kProgram);
     std::unique_ptr<BooleanDAG> problem(function("spec").deep_copy());
     std::unique_ptr<BooleanDAG> parvel(gParvelToSpec.begin()->first->deep_copy());
-    testing::internal::CaptureStdout();
+    CaptureStream out(std::cout);
     {
         DagElimUFUN elim;
         elim.reserveNames(*parvel);
@@ -53,7 +54,7 @@ TEST_F(ProblemPipeline, PassesKeepTheMeaningOfAParsedMiter)
         elim.enableUfunSymmetry();
         elim.process(*parvel);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Replacing call to function f : "), 0u);
+    EXPECT_EQ(out.text().find("Replacing call to function f : "), 0u);
     problem->build_miter(*parvel);
     for (bool_node* node : parvel->nodes)
         if (std::find(problem->nodes.begin(), problem->nodes.end(), node) == problem->nodes.end())
