@@ -413,7 +413,8 @@ void FindCheckSolver::queueResize(const std::string& word, Resizes& pending)
 {
     std::string name;
     int width = 0;
-    bool valid = Checkpointer::parseResize(word.substr(1), name, width) && width <= kMaxIntegerBits && inputWidths.count(name);
+    bool valid = Checkpointer::parseResize(word.substr(1), name, width) && width <= kMaxIntegerBits &&
+                 inputWidths.count(name);
     if (valid) {
         // The growing step only ever widens inputs of two bits or more. A
         // record that narrows an input or resizes a bit input would leave it
@@ -429,17 +430,15 @@ void FindCheckSolver::queueResize(const std::string& word, Resizes& pending)
     pending.emplace_back(name, width);
 }
 
-void FindCheckSolver::applyResizes(Resizes& pending)
+void FindCheckSolver::applyResizes(const Resizes& resizes)
 {
-    for (const auto& resize : pending)
+    for (const auto& resize : resizes)
         replayResize(resize.first, resize.second);
-    pending.clear();
 }
 
 bool FindCheckSolver::resumeCheck(std::vector<int>& ctrl, std::vector<int>& input, const Resizes& resizes)
 {
-    for (const auto& resize : resizes)
-        replayResize(resize.first, resize.second);
+    applyResizes(resizes);
     return check(ctrl, input);
 }
 
@@ -472,6 +471,7 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
             if (haveInput)
                 addFinderInput(inputs);
             applyResizes(pending);
+            pending.clear();
             Checkpointer::readVector(word, inputs);
             // A final input record is written again by the loop that tries it.
             if (i != lastVector)

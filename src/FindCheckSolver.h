@@ -117,7 +117,7 @@ private:
     void readModel(SATSolver& solver, const VarRegistry& registry, const std::map<std::string, int>& widths,
                    const std::map<std::string, int>& offsets, std::vector<int>& values);
     void queueResize(const std::string& word, Resizes& pending);
-    void applyResizes(Resizes& pending);
+    void applyResizes(const Resizes& resizes);
 };
 
 #endif

@@ -46,9 +46,7 @@ int parseWidth(const char* option, const char* value)
 {
     const int width = parseOptionNumber(value);
     if (width > kMaxIntegerBits)
-        throw BasicError(std::string(option) + " takes at most " + std::to_string(kMaxIntegerBits) +
-                             " bits, the width of an integer, not " + value,
-                         "Error");
+        fail(option, " takes at most ", kMaxIntegerBits, " bits, the width of an integer, not ", value);
     return width;
 }
 

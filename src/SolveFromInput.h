@@ -43,7 +43,7 @@ public:
     bool resumeCheck(std::vector<int>& ctrl, std::vector<int>& input, const Resizes& resizes) override;
 
     // A copy of dag in which the SRC or CTRL nodes (by type) are the
-    // constants of values, simplified; the caller deletes its nodes and it.
+    // constants of values, simplified, owned with its nodes.
     virtual OwnedDag specializeProblem(BooleanDAG& dag, std::vector<int>& values, NodeType type);
 
     // Encodes the whole problem into the checker with controls and inputs as

@@ -14,7 +14,7 @@
 typedef struct Abc_Ntk_t_ Abc_Ntk_t;
 typedef struct Abc_Obj_t_ Abc_Obj_t;
 
-// Owns an ABC network: deletes it when replaced or released.
+// Owns an ABC network: deletes it when replaced or destroyed.
 struct AbcNetworkDeleter {
     void operator()(Abc_Ntk_t* ntk) const;
 };

@@ -18,9 +18,7 @@ void require_assigned_pairs(const BooleanDAG& spec, const BooleanDAG& parvel)
         const bool_node* own = spec.find_named_node(output->name);
         if (own == nullptr || own->type != bool_node::DST || (own->mother == nullptr) == (output->mother == nullptr))
             continue;
-        throw BasicError(std::string("The output ") + output->name + " of the " +
-                             (own->mother == nullptr ? "spec" : "parvel") + " is never assigned",
-                         "Error");
+        fail("The output ", output->name, " of the ", own->mother == nullptr ? "spec" : "parvel", " is never assigned");
     }
 }
 

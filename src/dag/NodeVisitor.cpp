@@ -1,6 +1,5 @@
 #include "NodeVisitor.h"
 
-
 #include "BasicError.h"
 #include "BooleanDAG.h"
 
