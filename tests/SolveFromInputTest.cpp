@@ -17,6 +17,7 @@
 #include "RecordingSolver.h"
 #include "SolveFromInput.h"
 #include "SolverException.h"
+#include "TextExpect.h"
 #include "InputParser/InputFixture.h"
 
 namespace {
@@ -360,11 +361,7 @@ TEST_F(SolveFromInputTest, GrowingStepsOverARecordingChecker)
                            " * iter = 2  gnbits = 5\n",    "* growing the inputs\n",
                            "* Done growing inputs. All integer inputs have reached size 5\n",
                            " * Cleaning up alternative problem\n"};
-    size_t at = 0;
-    for (const char* step : steps) {
-        at = text.find(step, at);
-        ASSERT_NE(at, std::string::npos) << step << "\n" << text;
-    }
+    ASSERT_TRUE(containsInOrder(text, steps));
     EXPECT_EQ(solver.inputWidth("x__S"), 5);
     EXPECT_EQ(checker.solveCount(), 4);
 }
@@ -395,11 +392,7 @@ TEST_F(SolveFromInputTest, RestoreBetweenTwoGrowingPassesGoesOnFromTheLastOne)
                            "* Done growing inputs. All integer inputs have reached size 5\n",
                            " * Cleaning up alternative problem\n",
                            " *GOT THE CORRECT ANSWER IN 0 iterations.\n"};
-    size_t at = 0;
-    for (const char* step : steps) {
-        at = text.find(step, at);
-        ASSERT_NE(at, std::string::npos) << step << "\n" << text;
-    }
+    ASSERT_TRUE(containsInOrder(text, steps));
     EXPECT_FALSE(contains(text, " * iter = 0")) << text;
     EXPECT_EQ(checker.solveCount(), 2);
     EXPECT_EQ(finder.solveCount(), 0);

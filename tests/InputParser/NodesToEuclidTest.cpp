@@ -4,6 +4,7 @@
 
 #include "DagFixtures.h"
 #include "NodesToEuclid.h"
+#include "TextExpect.h"
 
 namespace {
 
@@ -90,12 +91,7 @@ TEST_F(NodesToEuclidTest, OperatorLines)
         "PROBLEM_name_15__ARRACC_15 :=  case PROBLEM_a__S_0:false; default : PROBLEM_b__S_1; esac; \n",
         "PROBLEM_root := PROBLEM_name_15__ARRACC_15;\n EXEC \ndecide(PROBLEM_root);\n",
     };
-    size_t at = 0;
-    for (const char* line : lines) {
-        const size_t found = text.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\nin\n" << text;
-        at = found;
-    }
+    ASSERT_TRUE(containsInOrder(text, lines));
     // ARRASS and ACTRL write nothing.
     EXPECT_EQ(text.find("ARRASS"), std::string::npos);
     EXPECT_EQ(text.find("ACTRL"), std::string::npos);

@@ -35,6 +35,15 @@ bool hasStatistics(const std::string& out);
 // The index of the first line equal to line, or -1.
 int indexOf(const std::vector<std::string>& lines, const std::string& line);
 
+// The test name of a case that names its problem file: the file's name
+// without the extension.
+template <class Case>
+std::string problemName(const ::testing::TestParamInfo<Case>& info)
+{
+    const std::string name = info.param.problem;
+    return name.substr(0, name.find('.'));
+}
+
 }  // namespace e2e
 
 #endif

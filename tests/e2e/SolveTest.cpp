@@ -126,10 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The user's t0_ and t1_ are not the parser's.
                       Answer{"generated_names.pv", "c_0\t1\nc_1\t-1\nc_2\t1\nc_3\t-1\nc_4\t-1\nd_0\t1\nd_1\t-1\n"},
                       Answer{"unassigned_output.pv", "keep\t1\n"}),
-    [](const ::testing::TestParamInfo<Answer>& info) {
-        std::string name = info.param.problem;
-        return name.substr(0, name.find('.'));
-    });
+    e2e::problemName<Answer>);
 
 std::string readmeText()
 {

@@ -63,10 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Problems, UnsolvableProblem,
                          ::testing::Values(Unsolvable{"exclusive_or.pv", "h"}, Unsolvable{"below_three.pv", "k"},
                                            Unsolvable{"unsolvable.pv", "same"},
                                            Unsolvable{"always_false.pv", "keep"}),
-                         [](const ::testing::TestParamInfo<Unsolvable>& info) {
-                             std::string name = info.param.problem;
-                             return name.substr(0, name.find('.'));
-                         });
+                         e2e::problemName<Unsolvable>);
 
 TEST(UnsolvableProblem, TheAssertionThatCanNeverHoldIsNamed)
 {
