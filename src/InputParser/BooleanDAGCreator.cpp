@@ -24,6 +24,16 @@ void refuse_io_type(NodeType type)
 
 const char* const kUninitialized = "You are using a variable which was never initialized: ";
 
+// Starts the key of a user's name that the creator had generated first; no
+// name can start with it.
+const char kUserMark = '\'';
+
+// The name a key stands for, as messages show it.
+std::string shown(const std::string& key)
+{
+    return !key.empty() && key[0] == kUserMark ? key.substr(1) : key;
+}
+
 std::string hex(int value)
 {
     std::ostringstream text;
@@ -62,7 +72,7 @@ BooleanDAGCreator::~BooleanDAGCreator()
 
 bool_node* BooleanDAGCreator::add_io_node(bool_node* node)
 {
-    vars_by_name[node->name] = node;
+    vars_by_name[user_key(node->name)] = node;
     simplifier.id_offset = target_dag->size();
     return node;
 }
@@ -102,7 +112,7 @@ void BooleanDAGCreator::resolve_parents(const std::string& mother_name, const st
 {
     for (const std::string* parent : {&father_name, &mother_name})
         if (!parent->empty() && vars_by_name.count(*parent) == 0)
-            fail(kUninitialized + *parent);
+            fail(kUninitialized + shown(*parent));
     father = node_for_name(father_name);
     mother = node_for_name(mother_name);
 }
@@ -172,8 +182,8 @@ bool_node* BooleanDAGCreator::node_for_name(const std::string& name)
         return bound->second;
     // Generated files may rely on reading -333, but a typo must not change
     // the problem unseen.
-    if (warned_names.insert(name).second)
-        std::cerr << "Warning: " << kUninitialized << name << std::endl;
+    if (warned_names.insert(shown(name)).second)
+        std::cerr << "Warning: " << kUninitialized << shown(name) << std::endl;
     bool_node* placeholder = simplifier.cachedConst(-333);
     sync_dag_offset();
     return placeholder;
@@ -181,9 +191,10 @@ bool_node* BooleanDAGCreator::node_for_name(const std::string& name)
 
 void BooleanDAGCreator::set_alias(const std::string& name, const std::string& target)
 {
-    auto bound = vars_by_name.find(name);
+    const std::string key = user_key(name);
+    auto bound = vars_by_name.find(key);
     if (bound == vars_by_name.end()) {
-        alias_targets[name] = is_aliased(target) ? resolve_alias(target) : target;
+        alias_targets[key] = is_aliased(target) ? resolve_alias(target) : target;
         return;
     }
     bool_node* output = bound->second;
@@ -209,13 +220,22 @@ std::string BooleanDAGCreator::resolve_alias(const std::string& name)
     return alias_targets[name];
 }
 
+std::string BooleanDAGCreator::user_key(const std::string& name)
+{
+    if (generated_names.count(name) != 0)
+        return kUserMark + name;
+    user_names.insert(name);
+    return name;
+}
+
 std::string BooleanDAGCreator::generated_name(const std::string& prefix, const std::string& suffix)
 {
-    // A generated name never rebinds a name of the user's.
     for (;;) {
         std::string name = prefix + hex(temp_counter++) + suffix;
-        if (vars_by_name.count(name) == 0 && alias_targets.count(name) == 0)
+        if (user_names.count(name) == 0 && vars_by_name.count(name) == 0 && alias_targets.count(name) == 0) {
+            generated_names.insert(name);
             return name;
+        }
     }
 }
 

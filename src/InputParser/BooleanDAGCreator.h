@@ -23,6 +23,10 @@
 // the DAG's) are kept so that each node's id is the number of nodes both
 // hold before it.
 //
+// A name the user writes and a name the creator generates are never the same
+// name: every name the user writes goes through user_key, and a generated
+// name skips every name the user has written so far.
+//
 // A width below 0 makes a one-bit boolean node, 0 or more an integer of
 // that many bits. Every error is a BasicError of kind "Error".
 class BooleanDAGCreator {
@@ -40,8 +44,9 @@ public:
     // with an error) join the DAG, whose nodes refer to them.
     virtual ~BooleanDAGCreator();
 
-    // The DAG's input, control or output of the name; a name the DAG knows
-    // already returns its node unchanged, whatever its kind and width.
+    // The DAG's input, control or output of the name, bound under its
+    // user_key; a name the DAG knows already returns its node unchanged,
+    // whatever its kind and width.
     bool_node* add_input(int width, const std::string& name);
     bool_node* add_control(int width, const std::string& name);
     bool_node* add_output(int width, const std::string& name);
@@ -65,14 +70,21 @@ public:
     bool_node* node_for_name(const std::string& name);
 
     // x = target: gives a declared output its value (once), or makes an
-    // unbound name an alias of the target (any number of times).
+    // unbound name an alias of the target (any number of times). name is
+    // the user's, target a name the tables hold.
     void set_alias(const std::string& name, const std::string& target);
     bool is_aliased(const std::string& name) const;
     // The name an alias stands for; "" (recorded) for a name without alias.
     std::string resolve_alias(const std::string& name);
 
+    // The name under which the tables hold a name the user wrote: the name
+    // itself, or, when the creator generated that name before the user wrote
+    // it, the name marked so that the two stay apart. Messages show the
+    // user's name.
+    std::string user_key(const std::string& name);
+
     // t0_, t1_, ... t9_, ta_, ... tf_, t10_, ..., skipping every name
-    // already bound or aliased in the function.
+    // the user has written and every name bound or aliased in the function.
     std::string new_temp_name();
     // The base's first four characters, "_", the counter in hex and "__"
     // (skipping bound names too); a temporary name for a base shorter than
@@ -82,10 +94,12 @@ public:
     virtual std::string name_for_constant(int value);
 
 private:
-    std::set<std::string> warned_names;  // unbound names read so far
+    std::set<std::string> warned_names;     // unbound names read so far
+    std::set<std::string> generated_names;  // every name generated so far
+    std::set<std::string> user_names;       // names the user wrote that were not generated before
 
     // prefix, the counter in hex and suffix, for the first counter value
-    // that gives a name neither bound nor aliased.
+    // that gives a name neither the user's, nor bound, nor aliased.
     std::string generated_name(const std::string& prefix, const std::string& suffix);
     bool_node* add_io_node(bool_node* node);
     void resolve_parents(const std::string& mother_name, const std::string& father_name, bool_node*& mother,

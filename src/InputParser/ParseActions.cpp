@@ -154,7 +154,7 @@ std::string callTerm(const std::string& function, int type, const NodeList& args
 {
     if (args.empty()) {
         creator().add_input(inputWidth(type), function);
-        return function;
+        return creator().user_key(function);
     }
     UFUN_node* call = new UFUN_node(function);
     call->nbits = type == 0 ? 2 : 1;
@@ -177,9 +177,10 @@ std::string notTerm(const std::string& operand)
 
 std::string identifierTerm(const std::string& identifier)
 {
-    if (!creator().is_aliased(identifier))
-        return identifier;
-    std::string target = creator().resolve_alias(identifier);
+    const std::string key = creator().user_key(identifier);
+    if (!creator().is_aliased(key))
+        return key;
+    std::string target = creator().resolve_alias(key);
     if (target.empty())
         fail("You need to have an alias for " + identifier);
     return target;
@@ -189,9 +190,10 @@ std::string bitHole(const std::string& name)
 {
     requireBitsFor(name, -1, creator().target_dag->control_bits);
     creator().add_control(-1, name);
-    if (creator().is_aliased(name))
+    const std::string key = creator().user_key(name);
+    if (creator().is_aliased(key))
         fail("THIS SHOULD NEVER HAPPEN !!!!!!!!!!!!!!!!");
-    return name;
+    return key;
 }
 
 // A hole of no bits, or one the control-bit counter cannot hold, is refused.
@@ -202,7 +204,7 @@ std::string integerHole(const std::string& name, int width, bool fixed)
         fail("This is out of range");
     requireBitsFor(name, bits, creator().target_dag->control_bits);
     creator().add_control(bits, name);
-    return name;
+    return creator().user_key(name);
 }
 
 bool_node* listElement(const std::string& name)

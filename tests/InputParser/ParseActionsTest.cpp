@@ -318,6 +318,21 @@ TEST_F(ActionsTest, NamesLikeTemporariesKeepTheirMeaning)
     EXPECT_EQ(valueOf("t1_")->type, bool_node::PLUS);
 }
 
+TEST_F(ActionsTest, NamesTheParserGeneratedBeforeTheUserWroteThemAreTheUsers)
+{
+    // a + 1 is t1_ when the user binds t1_: the user's t1_ is a + 2.
+    build("int a, !int o", "m = a + 1; t1_ = a + 2; o = t1_;");
+    ASSERT_EQ(valueOf("o")->type, bool_node::PLUS);
+    EXPECT_EQ(constantOf(valueOf("o")->father), 2);
+    // Read before the user binds it, t1_ is unbound.
+    build("int a, !int o", "m = a + 1; o = t1_;");
+    EXPECT_EQ(constantOf(valueOf("o")), -333);
+    // A hole of that name is the user's control.
+    build("int a, !int o", "m = a + 1; o = <t1_ 2> + a;");
+    EXPECT_EQ(valueOf("o")->mother, named("t1_"));
+    EXPECT_EQ(named("t1_")->type, bool_node::CTRL);
+}
+
 TEST_F(ActionsTest, BoundaryOfBooleanOperators)
 {
     EXPECT_EQ(buildError("int a, bit b, !bit o", "o = a & b;"),
