@@ -15,8 +15,9 @@
 //
 // Starting names the file and locks it (flock) for as long as the writer
 // lives, so that two runs never write one file; it is emptied only when the
-// first record is written, so that a restore from the same file can read it
-// first.
+// first record is written. A run that resumes from the file it writes keeps
+// the old records on disk until it has written as many again: its records go
+// to the file's name followed by ".resume", which then takes the file's place.
 class Checkpointer {
 public:
     Checkpointer() = default;
@@ -32,10 +33,15 @@ public:
     // 'r', the input's name, ':' and its new width.
     virtual void saveResize(const std::string& inputName, int width);
 
+    // The run is about to write again the records it read from fileName.
+    // When that is the checkpoint file, its old records stay on disk until
+    // as many new ones are written.
+    void replaying(const std::string& fileName, size_t records);
+
     // The records of a file in file order. The file is read whole, so that
-    // it may be the one this run checkpoints to, which its first record
-    // empties.
-    static std::vector<std::string> readRecords(std::istream& in);
+    // it may be the one this run checkpoints to. A read that fails is a
+    // warning naming the file and the records read before it.
+    static std::vector<std::string> readRecords(std::istream& in, const std::string& fileName);
     // The digits of an 'f' or 'c' record into values, one per entry: +1 for
     // '1', -1 for '0'; digits beyond the last entry are ignored.
     static void readVector(const std::string& record, std::vector<int>& values);
@@ -46,10 +52,17 @@ public:
 private:
     // Empties the file before the first record; write errors are ignored.
     void write(const std::string& record);
-    void closeFile();
+    // The records of a resume go to the new file until it holds as many as
+    // the old one.
+    void replaceTheOldRecords();
+    // Also drops the new file of a resume that has not replaced the old one.
+    void closeFiles();
 
-    int file = -1;  // the locked checkpoint file; -1 while there is none
+    int file = -1;  // the locked file records go to; -1 while there is none
     bool emptied = false;
+    std::string path;   // the checkpoint file
+    int oldFile = -1;   // while owed: the checkpoint file, kept locked
+    size_t owed = 0;    // records of the old file the new one does not match yet
 };
 
 #endif

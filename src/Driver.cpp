@@ -1,5 +1,7 @@
 #include "Driver.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "ABCSATSolver.h"
@@ -34,33 +37,105 @@ std::string unusedName(const std::string& base, const BooleanDAG& a, const Boole
     }
 }
 
-// The Parvel's first nodes take the names of the spec's nodes at the same
-// positions. Every one is moved to a name used nowhere first, so that a
-// Parvel whose names are a permutation of the spec's is renamed position by
-// position and never by looking up an old name.
-void renameByPosition(BooleanDAG& parvel, const BooleanDAG& spec, const std::vector<bool_node*>& specNodes,
-                      const std::vector<bool_node*>& parvelNodes, std::vector<std::string>& parked)
+// The Parvel needs at least the spec's inputs and exactly its outputs.
+void checkParameterLists(BooleanDAG& spec, BooleanDAG& parvel, const ProgramOptions& options)
 {
+    const std::vector<bool_node*>& specIn = spec.nodes_of_type(bool_node::SRC);
+    const std::vector<bool_node*>& parvelIn = parvel.nodes_of_type(bool_node::SRC);
+    if (specIn.size() > parvelIn.size())
+        fail("The number of inputs in the spec and parvel must match");
+    int inputInts = 0;
+    int inputBits = 0;
+    for (size_t i = 0; i < specIn.size(); ++i) {
+        if (parvelIn[i]->value_kind() == KIND_BOOLEAN)
+            ++inputBits;
+        else
+            ++inputInts;
+    }
+    options.progress(3) << " input_ints = " << inputInts << " \t input_bits = " << inputBits << std::endl;
+    if (spec.nodes_of_type(bool_node::DST).size() != parvel.nodes_of_type(bool_node::DST).size())
+        fail("The number of inputs in the spec and parvel must match");
+}
+
+// The Parvel's first inputs and its outputs take the names of the spec's at
+// the same positions. Every one is moved to a name used nowhere first, so
+// that a Parvel whose names are a permutation of the spec's is renamed
+// position by position and never by looking up an old name. A further input
+// named like a node of the spec would be taken for that node by the miter;
+// it gets a name of its own.
+void renameByPosition(BooleanDAG& parvel, BooleanDAG& spec)
+{
+    std::vector<bool_node*> specNodes = spec.nodes_of_type(bool_node::SRC);
+    const size_t specInputs = specNodes.size();
+    const std::vector<bool_node*> specOut = spec.nodes_of_type(bool_node::DST);
+    specNodes.insert(specNodes.end(), specOut.begin(), specOut.end());
+    const std::vector<bool_node*> parvelIn = parvel.nodes_of_type(bool_node::SRC);
+    std::vector<bool_node*> parvelNodes(parvelIn.begin(), parvelIn.begin() + specInputs);
+    const std::vector<bool_node*> parvelOut = parvel.nodes_of_type(bool_node::DST);
+    parvelNodes.insert(parvelNodes.end(), parvelOut.begin(), parvelOut.end());
+
+    std::vector<std::string> parked;
     for (size_t i = 0; i < specNodes.size(); ++i) {
         parked.push_back(unusedName("#" + specNodes[i]->name, spec, parvel));
         parvel.change_node_name(parvelNodes[i]->name, parked.back());
     }
-}
-
-void takeParkedNames(BooleanDAG& parvel, const std::vector<bool_node*>& specNodes,
-                     const std::vector<std::string>& parked)
-{
+    for (size_t i = specInputs; i < parvelIn.size(); ++i)
+        if (spec.contains_name(parvelIn[i]->name))
+            parvel.change_node_name(parvelIn[i]->name, unusedName(parvelIn[i]->name, spec, parvel));
     for (size_t i = 0; i < specNodes.size(); ++i)
         parvel.change_node_name(parked[i], specNodes[i]->name);
 }
 
-// How many Parvels name each spec.
-std::map<std::string, int> parvelsPerSpec()
+// One Parvel of the walk over gParvelToSpec.
+struct WalkStep {
+    BooleanDAG* parvel;
+    std::string spec;
+    // After the checkpoint prefix and "_": the spec's name, followed by "."
+    // and the Parvel's number among the spec's Parvels (from 1, in file
+    // order) when the spec has several. A name holds no '.', so no two
+    // Parvels of a run share a file, and a spec's only Parvel keeps the
+    // spec's name.
+    std::string checkpointName;
+    // Whether a later step reads the spec: as its own spec, or through a
+    // call in its Parvel, its spec or the functions they call. The miter
+    // consumes the spec's DAG, so such a spec is copied first.
+    bool specReadLater;
+};
+
+std::vector<WalkStep> planWalk(const Driver::FunctionTable& functions)
 {
-    std::map<std::string, int> count;
-    for (const auto& entry : gParvelToSpec)
-        ++count[entry.second];
-    return count;
+    std::vector<WalkStep> steps;
+    std::map<std::string, int> parvelsOfSpec;
+    for (const auto& entry : gParvelToSpec) {
+        steps.push_back({entry.first, entry.second, entry.second, false});
+        ++parvelsOfSpec[entry.second];
+    }
+    std::map<std::string, int> numbered;
+    for (WalkStep& step : steps)
+        if (parvelsOfSpec[step.spec] > 1)
+            step.checkpointName += "." + std::to_string(++numbered[step.spec]);
+
+    std::set<std::string> readLater;
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        step->specReadLater = readLater.count(step->spec) != 0;
+        std::vector<const BooleanDAG*> callers{step->parvel};
+        auto spec = functions.find(step->spec);
+        if (spec != functions.end())
+            callers.push_back(spec->second);
+        readLater.insert(step->spec);
+        const std::set<std::string> called = calledFunctions(callers, functions);
+        readLater.insert(called.begin(), called.end());
+    }
+    return steps;
+}
+
+// Writing the control values over the problem file would lose it.
+void refuseToOverwrite(const std::string& problem, const std::string& output)
+{
+    struct stat in, out;
+    if (::stat(problem.c_str(), &in) == 0 && S_ISREG(in.st_mode) && ::stat(output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        fail("The output file ", output, " is the problem file ", problem, ": refusing to overwrite it");
 }
 
 // The end of a Parvel whose solving raised a BasicError, which has printed
@@ -78,19 +153,18 @@ void Driver::loadProgram()
     try {
         std::cout << "Reading PARVEL Program in File " << options->inputPath << std::endl;
         gScannerInput = std::fopen(options->inputPath.c_str(), "r");
-        if (gScannerInput == nullptr) {
-            // Often a mistyped option taken as the input path: say how the
-            // command line goes.
-            BasicError error("Cannot open input file " + options->inputPath, "Error");
-            std::cerr << "usage: parvel [options] problem.pv [output]" << std::endl;
-            throw error;
-        }
+        if (gScannerInput == nullptr)
+            fail("Cannot open input file ", options->inputPath);
         announceScanner();
         if (parseProgram() != 0) {
             std::cerr << "\n*** Rejected\n" << std::flush;
             std::exit(1);
         }
     } catch (const BasicError&) {
+        // Often a mistyped option taken as the input path: say how the
+        // command line goes.
+        if (gScannerInput == nullptr)
+            std::cerr << "usage: parvel [options] problem.pv [output]" << std::endl;
         std::cerr << "There was an error parsing the input" << std::endl;
         std::cerr << "Exiting compiler" << std::endl;
         std::exit(1);
@@ -104,36 +178,8 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
     options->progress(3) << " INBITS = " << INBITS << std::endl;
     options->progress(3) << " CBITS  = " << CBITS << std::endl;
 
-    const std::vector<bool_node*> specIn = spec->nodes_of_type(bool_node::SRC);
-    const std::vector<bool_node*> parvelIn = parvel->nodes_of_type(bool_node::SRC);
-    if (specIn.size() > parvelIn.size())
-        throw BasicError("The number of inputs in the spec and parvel must match", "Error");
-    int inputInts = 0;
-    int inputBits = 0;
-    for (size_t i = 0; i < specIn.size(); ++i) {
-        if (parvelIn[i]->value_kind() == KIND_BOOLEAN)
-            ++inputBits;
-        else
-            ++inputInts;
-    }
-    options->progress(3) << " input_ints = " << inputInts << " \t input_bits = " << inputBits << std::endl;
-
-    const std::vector<bool_node*> specOut = spec->nodes_of_type(bool_node::DST);
-    const std::vector<bool_node*> parvelOut = parvel->nodes_of_type(bool_node::DST);
-    if (specOut.size() != parvelOut.size())
-        throw BasicError("The number of inputs in the spec and parvel must match", "Error");
-
-    std::vector<std::string> parkedIn;
-    std::vector<std::string> parkedOut;
-    renameByPosition(*parvel, *spec, specIn, parvelIn, parkedIn);
-    renameByPosition(*parvel, *spec, specOut, parvelOut, parkedOut);
-    // A further input named like a node of the spec would be taken for
-    // that node by the miter; it gets a name of its own.
-    for (size_t i = specIn.size(); i < parvelIn.size(); ++i)
-        if (spec->contains_name(parvelIn[i]->name))
-            parvel->change_node_name(parvelIn[i]->name, unusedName(parvelIn[i]->name, *spec, *parvel));
-    takeParkedNames(*parvel, specIn, parkedIn);
-    takeParkedNames(*parvel, specOut, parkedOut);
+    checkParameterLists(*spec, *parvel, *options);
+    renameByPosition(*parvel, *spec);
 
     options->progress(2) << " optimization level = " << options->olevel << std::endl;
     if (options->inlinesCalls()) {
@@ -189,7 +235,8 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
 }
 
 int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions,
-                        SATSolver* finder, SATSolver* checker, const std::string& name)
+                        SATSolver* finder, SATSolver* checker, const std::string& name,
+                        const std::string& checkpointName)
 {
     BooleanDAG* problem = buildProblem(spec, parvel, functions);
     // The solver refuses a width the encoder cannot take before it sizes
@@ -209,16 +256,16 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
     if (options->outputEuclid) {
         std::ofstream euclid("bench.ucl", std::ios::out | std::ios::trunc);
         if (!euclid.is_open())
-            throw BasicError("Cannot open the model-text file bench.ucl", "Error");
+            fail("Cannot open the model-text file bench.ucl");
         solver.writeEuclid(euclid);
         euclid.close();
         if (euclid.fail())
-            throw BasicError("Cannot write the model-text file bench.ucl", "Error");
+            fail("Cannot write the model-text file bench.ucl");
     }
     if (options->output2QBF) {
         ABCSATSolver* abcChecker = dynamic_cast<ABCSATSolver*>(checker);
         if (abcChecker == nullptr)
-            throw BasicError("-output2QBF needs an ABC checker; a later -verif names another kind", "Error");
+            fail("-output2QBF needs an ABC checker; a later -verif names another kind");
         solver.prepareQbfOutput();
         const std::string file = name + "_2qbf.blif";
         std::cout << " OUTPUTING 2QBF problem to file " << file << std::endl;
@@ -228,7 +275,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
     if (options->terminateafter > 0)
         solver.terminateAfter(options->terminateafter);
     if (options->checkpoint)
-        solver.startCheckpointing(options->checkpointPath + "_" + name);
+        solver.startCheckpointing(options->checkpointPath + "_" + checkpointName);
     if (options->seed >= 0) {
         std::cout << "SOLVER RAND SEED = " << options->seed << std::endl;
         solver.seed = options->seed;
@@ -240,7 +287,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
         if (!options->restore) {
             ok = solver.solve();
         } else {
-            const std::string file = options->restorePath + "_" + name;
+            const std::string file = options->restorePath + "_" + checkpointName;
             std::cout << "restoring from " << file << std::endl;
             std::ifstream in(file);
             // A file that is not there replays as an empty one: the run
@@ -248,7 +295,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
             if (!in.is_open())
                 std::cerr << "Warning: cannot open the checkpoint file " << file
                           << "; solving from random inputs" << std::endl;
-            ok = solver.restoreAndSolve(in);
+            ok = solver.restoreAndSolve(in, file);
         }
     } catch (SolverException* e) {
         std::cout << "ERROR " << name << ": " << e->code << "  " << e->message << std::endl;
@@ -272,13 +319,12 @@ int Driver::solveAllParvels()
 {
     try {
         gSourceContext = " ";
+        refuseToOverwrite(options->inputPath, options->outputPath);
         std::ofstream out(options->outputPath, std::ios::out | std::ios::trunc);
         if (!out.is_open())
-            throw BasicError("Cannot open output file " + options->outputPath, "Error");
-        std::map<std::string, int> parvelsLeft = parvelsPerSpec();
-        for (const auto& entry : gParvelToSpec) {
-            BooleanDAG* parvel = entry.first;
-            const std::string& name = entry.second;
+            fail("Cannot open output file ", options->outputPath);
+        for (const WalkStep& step : planWalk(gFunctionDags)) {
+            const std::string& name = step.spec;
             std::cout << "PROCESSING PARVEL " << name << std::endl;
             auto spec = gFunctionDags.find(name);
             if (spec == gFunctionDags.end()) {
@@ -301,20 +347,21 @@ int Driver::solveAllParvels()
                 if (options->timeoutGiven)
                     abc->setTimeout(options->timeout);
             }
-            // The miter consumes the spec's DAG. When another Parvel of the
-            // spec follows, the table takes a fresh copy for it and this
+            // The miter consumes the spec's DAG. When a later Parvel still
+            // reads the spec, the table takes a fresh copy for it and this
             // miter is freed once solved.
             BooleanDAG* specDag = spec->second;
             OwnedDag consumed;
-            if (--parvelsLeft[name] > 0) {
+            if (step.specReadLater) {
                 spec->second = specDag->deep_copy();
                 consumed.reset(specDag);
             }
-            const int result = solveParvel(out, specDag, parvel, gFunctionDags, finder.get(), checker.get(), name);
+            const int result = solveParvel(out, specDag, step.parvel, gFunctionDags, finder.get(), checker.get(),
+                                           name, step.checkpointName);
             finder.reset();
             checker.reset();
             if (!out)
-                throw BasicError("Cannot write output file " + options->outputPath, "Error");
+                fail("Cannot write output file ", options->outputPath);
             if (result != 0) {
                 stopAbc();
                 return result;
@@ -322,7 +369,7 @@ int Driver::solveAllParvels()
         }
         out.close();
         if (out.fail())
-            throw BasicError("Cannot write output file " + options->outputPath, "Error");
+            fail("Cannot write output file ", options->outputPath);
         stopAbc();
         return 0;
     } catch (const BasicError&) {

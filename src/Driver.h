@@ -33,11 +33,16 @@ public:
     virtual BooleanDAG* buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions);
     // 0 solved, 1 not solved, 3 a BasicError while solving, code + 2 for a
     // SolverException. The control values go to out unless solving threw.
+    // name is the spec's; the checkpoint and restore files are named after
+    // checkpointName, which tells apart the Parvels of one spec.
     virtual int solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions,
-                            SATSolver* finder, SATSolver* checker, const std::string& name);
+                            SATSolver* finder, SATSolver* checker, const std::string& name,
+                            const std::string& checkpointName);
     // Solves every Parvel in the order of gParvelToSpec, the control values
     // all going to the output file; the first non-zero result ends the walk
-    // and is returned.
+    // and is returned. An output file that is the problem file, or that
+    // cannot be opened, ends the process with exit code 1 before anything
+    // is solved.
     virtual int solveAllParvels();
 
     ProgramOptions* options;  // owned by main

@@ -442,7 +442,7 @@ bool FindCheckSolver::resumeCheck(std::vector<int>& ctrl, std::vector<int>& inpu
     return check(ctrl, input);
 }
 
-bool FindCheckSolver::restoreAndSolve(std::istream& in)
+bool FindCheckSolver::restoreAndSolve(std::istream& in, const std::string& fileName)
 {
     IntervalTimer checkTimer("* CHECK TIME");
     const int n = totalInputBits();
@@ -452,7 +452,8 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in)
     inputs.resize(n, 0);
     std::srand(unsigned(seed));
 
-    const std::vector<std::string> words = Checkpointer::readRecords(in);
+    const std::vector<std::string> words = Checkpointer::readRecords(in, fileName);
+    checkpointer.replaying(fileName, words.size());
     size_t lastVector = words.size();
     for (size_t i = 0; i < words.size(); ++i)
         if (words[i][0] == 'f' || words[i][0] == 'c')

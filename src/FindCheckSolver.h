@@ -85,11 +85,11 @@ public:
     // applied and ctrl is checked.
     virtual bool resumeCheck(std::vector<int>& ctrl, std::vector<int>& input, const Resizes& resizes);
 
-    // Replays a checkpoint file and continues the run where it stopped;
-    // answers as solve. The file is read whole before anything is replayed
-    // or written, so it may be the file this run checkpoints to; every
-    // replayed record is written to the new checkpoint.
-    bool restoreAndSolve(std::istream& in);
+    // Replays the checkpoint file fileName, read from in, and continues the
+    // run where it stopped; answers as solve. The file is read whole before
+    // anything is replayed or written, so it may be the file this run
+    // checkpoints to; every replayed record is written to the new checkpoint.
+    bool restoreAndSolve(std::istream& in, const std::string& fileName);
     // Only n above 0 limits the loop.
     void terminateAfter(int n);
 

@@ -139,7 +139,7 @@ TEST(Checkpointer, RecordsReadBackAsWritten)
         c.saveResize("x__S", 3);
     }
     std::ifstream in(path);
-    const std::vector<std::string> records = Checkpointer::readRecords(in);
+    const std::vector<std::string> records = Checkpointer::readRecords(in, path);
     ASSERT_EQ(records, (std::vector<std::string>{"f101", "c01", "rx__S:3"}));
     std::vector<int> input(3), control(2);
     Checkpointer::readVector(records[0], input);
@@ -152,6 +152,47 @@ TEST(Checkpointer, RecordsReadBackAsWritten)
     EXPECT_EQ(name, "x__S");
     EXPECT_EQ(width, 3);
     std::remove(path.c_str());
+}
+
+// Reads that fail after the given text, as on a failing disk.
+class FailingAfter : public std::streambuf {
+public:
+    explicit FailingAfter(std::string text_) : text(std::move(text_)) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (given)
+            throw std::ios_base::failure("read error");
+        given = true;
+        setg(&text[0], &text[0], &text[0] + text.size());
+        return traits_type::to_int_type(text[0]);
+    }
+
+private:
+    std::string text;
+    bool given = false;
+};
+
+TEST(Checkpointer, AReadThatFailsIsAWarningWithTheRecordsReadBeforeIt)
+{
+    struct Case { const char* text; std::vector<std::string> records; const char* warning; } cases[] = {
+        // The record cut by the failure is not taken.
+        {"f11\nc00\nf1", {"f11", "c00"}, "Warning: cannot read the checkpoint file ck after 2 records; "
+                                         "the run goes on from them\n"},
+        {"", {}, "Warning: cannot read the checkpoint file ck; solving from random inputs\n"},
+    };
+    for (const Case& c : cases) {
+        FailingAfter failing(c.text);
+        std::istream in(&failing);
+        CaptureStream err(std::cerr);
+        EXPECT_EQ(Checkpointer::readRecords(in, "ck"), c.records) << c.text;
+        EXPECT_EQ(err.text(), c.warning);
+    }
+    std::istringstream whole("f11\nc00\n");
+    CaptureStream err(std::cerr);
+    EXPECT_EQ(Checkpointer::readRecords(whole, "ck"), (std::vector<std::string>{"f11", "c00"}));
+    EXPECT_EQ(err.text(), "");
 }
 
 TEST(Checkpointer, ResizeBodiesSplitAtTheLastColon)

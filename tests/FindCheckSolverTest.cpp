@@ -44,6 +44,8 @@ public:
 
     void addFinderInput(std::vector<int>& input) override
     {
+        if (onFinderInput)
+            onFinderInput();
         tried.push_back(valuesOf(input, inputWidths, inputOffsets));
         triedWidths.push_back(inputWidths);
         FindCheckSolver::addFinderInput(input);
@@ -70,6 +72,7 @@ public:
     int limit() const { return maxIterations; }
 
     Spec spec;
+    std::function<void()> onFinderInput;  // called before each input is added
     std::vector<Values> tried;    // every input added to the finder
     std::vector<Values> triedWidths;  // and the input widths it was added at
     std::vector<Values> checked;  // every candidate handed to the checker
@@ -488,7 +491,7 @@ protected:
     bool restore(FakeProblem& p, const std::string& text)
     {
         std::istringstream in(text);
-        return p.restoreAndSolve(in);
+        return p.restoreAndSolve(in, "in-memory records");
     }
 };
 
@@ -506,7 +509,7 @@ TEST_F(RestoreTest, EmptyOrMissingFileStartsAfresh)
     auto p = maskProblem();
     std::ifstream missing("/nonexistent-dir/ckpt");
     CaptureStream out(std::cout);
-    EXPECT_TRUE(p->restoreAndSolve(missing));
+    EXPECT_TRUE(p->restoreAndSolve(missing, "/nonexistent-dir/ckpt"));
     EXPECT_EQ(p->controlBits(), (std::vector<int>{1, -1}));
 }
 
@@ -611,7 +614,7 @@ TEST_F(RestoreTest, ReplayIsWrittenToTheCheckpointItReadsFrom)
         p->startCheckpointing(path);
         std::ifstream in(path);
         // c = 1 is right on every 3-bit input too.
-        EXPECT_TRUE(p->restoreAndSolve(in));
+        EXPECT_TRUE(p->restoreAndSolve(in, path));
         EXPECT_EQ(finder.solveCount(), 0);
     }
     EXPECT_EQ(readFile(path), "f11\nc00\nrx:3\nf010\nc10\n");
@@ -623,9 +626,59 @@ TEST_F(RestoreTest, ReplayIsWrittenToTheCheckpointItReadsFrom)
     CaptureStream out(std::cout);
     again.startCheckpointing(path);
     std::ifstream in(path);
-    EXPECT_TRUE(again.restoreAndSolve(in));
+    EXPECT_TRUE(again.restoreAndSolve(in, path));
     EXPECT_EQ(again.tried, (std::vector<Values>{{{"x", 3}}, {{"x", 2}}}));
     EXPECT_EQ(readFile(path), "f11\nc00\nrx:3\nf010\nc10\n");
+    std::remove(path.c_str());
+}
+
+TEST_F(RestoreTest, AResumeKeepsTheOldRecordsOnDiskUntilItHasWrittenThemAgain)
+{
+    const std::string path = tempPath("kept");
+    const std::string records = "f11\nc00\nrx:3\nf010\nc00\nf110\nc10\n";
+    std::ofstream(path) << records;
+    {
+        auto p = maskProblem();
+        // A kill at any of these moments leaves the old records in place.
+        int seen = 0;
+        p->onFinderInput = [&] {
+            ++seen;
+            EXPECT_EQ(readFile(path), records);
+        };
+        CaptureStream out(std::cout);
+        p->startCheckpointing(path);
+        std::ifstream in(path);
+        EXPECT_TRUE(p->restoreAndSolve(in, path));
+        EXPECT_EQ(seen, 3);
+        EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
+    }
+    EXPECT_EQ(readFile(path), records);
+
+    // A replay that stops at a corrupted record leaves the file as it was.
+    const std::string corrupted = records + "x1\n";
+    std::ofstream(path) << corrupted;
+    {
+        auto p = maskProblem();
+        CaptureStream out(std::cout), err(std::cerr);
+        p->startCheckpointing(path);
+        std::ifstream in(path);
+        EXPECT_THROW(p->restoreAndSolve(in, path), BasicError);
+    }
+    EXPECT_EQ(readFile(path), corrupted);
+    EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
+    std::remove(path.c_str());
+}
+
+TEST_F(RestoreTest, ARestoreFromAnotherFileEmptiesTheCheckpointAtOnce)
+{
+    const std::string path = tempPath("other");
+    std::ofstream(path) << "f11\n";
+    auto p = maskProblem();
+    CaptureStream out(std::cout);
+    p->startCheckpointing(path);
+    EXPECT_TRUE(restore(*p, "f11\nc00\nf01\n"));
+    EXPECT_EQ(readFile(path).rfind("f11\nc00\nf01\n", 0), 0u);
+    EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
     std::remove(path.c_str());
 }
 
@@ -637,7 +690,7 @@ TEST_F(RestoreTest, FinalInputIsWrittenOnceByTheLoop)
     CaptureStream out(std::cout);
     p->startCheckpointing(path);
     std::ifstream in(path);
-    EXPECT_TRUE(p->restoreAndSolve(in));
+    EXPECT_TRUE(p->restoreAndSolve(in, path));
     std::istringstream file(readFile(path));
     std::vector<std::string> records;
     for (std::string r; file >> r;)

@@ -164,7 +164,7 @@ protected:
                 run.ok = solver.solve();
             } else {
                 std::ifstream in(restore);
-                run.ok = solver.restoreAndSolve(in);
+                run.ok = solver.restoreAndSolve(in, restore);
             }
             std::ostringstream controls;
             solver.writeControls(controls);
@@ -382,7 +382,7 @@ TEST_F(SolveFromInputTest, RestoreBetweenTwoGrowingPassesGoesOnFromTheLastOne)
     SolveFromInput solver(std::cout, &dag, &finder, &checker, 1, INBITS);
     solver.initSolvers();
     std::ifstream in(path);
-    EXPECT_TRUE(solver.restoreAndSolve(in));
+    EXPECT_TRUE(solver.restoreAndSolve(in, path));
     const std::string text = out.text();
     const char* steps[] = {"BEG CHECK\n",
                            " * iter = 1  gnbits = 4\n",

@@ -56,27 +56,32 @@ void requireImages(const bool_node* node, const BooleanDAG& body, const std::vec
 // table, to a call of the DAG itself.
 bool callsItself(const BooleanDAG& dag, const FunctionMap& functions)
 {
-    std::vector<const BooleanDAG*> bodies{&dag};
-    std::set<const BooleanDAG*> seen{&dag};
+    for (const std::string& function : calledFunctions({&dag}, functions))
+        if (functions.at(function) == &dag)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::set<std::string> calledFunctions(const std::vector<const BooleanDAG*>& callers, const FunctionMap& functions)
+{
+    std::set<std::string> called;
+    std::vector<const BooleanDAG*> bodies = callers;
     while (!bodies.empty()) {
         const BooleanDAG* body = bodies.back();
         bodies.pop_back();
         for (const bool_node* node : body->nodes) {
             if (node == nullptr || !isCall(node))
                 continue;
-            auto callee = functions.find(static_cast<const UFUN_node*>(node)->function_name);
-            if (callee == functions.end())
-                continue;
-            if (callee->second == &dag)
-                return true;
-            if (seen.insert(callee->second).second)
+            const std::string& function = static_cast<const UFUN_node*>(node)->function_name;
+            auto callee = functions.find(function);
+            if (callee != functions.end() && called.insert(function).second)
                 bodies.push_back(callee->second);
         }
     }
-    return false;
+    return called;
 }
-
-}  // namespace
 
 DagFunctionInliner::DagFunctionInliner(BooleanDAG& target, const FunctionMap& functions, int maxRounds_,
                                        bool mergeFunctions_)

@@ -2,6 +2,7 @@
 #define PARVEL_DAGFUNCTIONINLINER_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "DagFunctionToAssertion.h"
 #include "DagOptim.h"
 #include "IntervalTimer.h"
+
+// The names of the functions of the table that the callers call, directly or
+// through the bodies of other functions of the table.
+std::set<std::string> calledFunctions(const std::vector<const BooleanDAG*>& callers, const FunctionMap& functions);
 
 // Replaces calls of functions that have a body in the function table by a
 // copy of that body, bound to the call's arguments and guarded by the call's
