@@ -13,6 +13,8 @@
 # printed. The exit code is 1 when a run did not end with exit code 0.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+# All cores unless the caller gives CMake's own job count.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 RUNS=5
 if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
@@ -38,7 +40,7 @@ done
 ABC_DIR="$("$ROOT/scripts/setup-deps.sh" | tail -n 1)"
 BUILD="${PARVEL_BENCH_BUILD:-$ROOT/build-bench}"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPARVEL_TESTS=OFF -DABC_DIR="$ABC_DIR" >/dev/null
-cmake --build "$BUILD" --target parvel --parallel "$(nproc)" >/dev/null
+cmake --build "$BUILD" --target parvel >/dev/null
 PARVEL="$BUILD/parvel"
 
 # parvel writes ABC's scratch files into its working directory.

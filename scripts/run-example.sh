@@ -11,6 +11,8 @@
 # this script's.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+# All cores unless the caller gives CMake's own job count.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 PROBLEM="${1:-$ROOT/examples/operators.pv}"
 shift $(( $# > 0 ? 1 : 0 ))
@@ -27,7 +29,7 @@ ABC_DIR="$("$ROOT/scripts/setup-deps.sh" | tail -n 1)"
 BUILD="${PARVEL_RUN_BUILD:-$ROOT/build-release}"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPARVEL_TESTS=OFF \
   -DABC_DIR="$ABC_DIR" >/dev/null
-cmake --build "$BUILD" --target parvel -j "$(nproc)" >/dev/null
+cmake --build "$BUILD" --target parvel >/dev/null
 
 # parvel writes ABC's scratch files into its working directory.
 WORK="$(mktemp -d)"

@@ -60,6 +60,11 @@ struct Renaming {
     std::set<std::string> inputs;
 };
 
+void PrintTo(const Renaming& renaming, std::ostream* out)
+{
+    *out << renaming.name << " with inputs " << ::testing::PrintToString(renaming.inputs);
+}
+
 class RenameByPosition : public BuildProblem, public ::testing::WithParamInterface<Renaming> {};
 
 TEST_P(RenameByPosition, GivesTheMiterTheSpecsInputsAndFreshOnes)

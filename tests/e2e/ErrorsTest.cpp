@@ -132,6 +132,11 @@ struct OutputFile {
     const char* message;
 };
 
+void PrintTo(const OutputFile& file, std::ostream* out)
+{
+    *out << file.path;
+}
+
 class OutputFileError : public ::testing::TestWithParam<OutputFile> {};
 
 TEST_P(OutputFileError, EndsTheRunWithOne)
@@ -248,6 +253,14 @@ struct CommandLine {
     std::vector<std::string> arguments;
     const char* message;
 };
+
+// The command line as typed.
+void PrintTo(const CommandLine& line, std::ostream* out)
+{
+    *out << "parvel";
+    for (const std::string& argument : line.arguments)
+        *out << ' ' << argument;
+}
 
 class CommandLineError : public ::testing::TestWithParam<CommandLine> {};
 

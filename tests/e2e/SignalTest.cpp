@@ -21,6 +21,11 @@ struct Signal {
     const char* message;
 };
 
+void PrintTo(const Signal& signal, std::ostream* out)
+{
+    *out << signal.name;
+}
+
 class SignalWhileLoading : public ::testing::TestWithParam<Signal> {};
 
 TEST_P(SignalWhileLoading, PrintsItsMessageAndTheStatisticsAndEndsWithThree)

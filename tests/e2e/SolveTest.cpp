@@ -90,6 +90,11 @@ struct Answer {
     const char* controls;
 };
 
+void PrintTo(const Answer& answer, std::ostream* out)
+{
+    *out << answer.problem;
+}
+
 class SolvedProblem : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(SolvedProblem, FindsTheOnlyCorrectControls)
@@ -515,8 +520,9 @@ TEST(OptimisationLevel, BelowZeroSimplifiesWhileParsingAsLevelTwoDoes)
     EXPECT_NE(dot("1"), dot("0"));
 }
 
-// Every pair of back-end kinds for the finder and the checker.
-class BackEndPair : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+// Every pair of back-end kinds for the finder and the checker; strings, so
+// that a case prints as its two kinds.
+class BackEndPair : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(BackEndPair, FindsTheControls)
 {
@@ -536,8 +542,8 @@ TEST_P(BackEndPair, FindsTheControls)
 INSTANTIATE_TEST_SUITE_P(Kinds, BackEndPair,
                          ::testing::Combine(::testing::Values("MINI", "ZCHAFF", "ABC", "ABCLIGHT"),
                                             ::testing::Values("MINI", "ZCHAFF", "ABC", "ABCLIGHT")),
-                         [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
-                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, std::string>>& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param);
                          });
 
 // The driver's own lines appear from their verbosity on.

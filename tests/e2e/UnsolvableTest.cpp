@@ -38,6 +38,11 @@ struct Unsolvable {
     const char* control;
 };
 
+void PrintTo(const Unsolvable& unsolvable, std::ostream* out)
+{
+    *out << unsolvable.problem;
+}
+
 class UnsolvableProblem : public ::testing::TestWithParam<Unsolvable> {};
 
 TEST_P(UnsolvableProblem, FailsWithTheControlsWrittenForEverySeed)
