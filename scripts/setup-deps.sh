@@ -110,7 +110,7 @@ build_abc() {
   # ABC_NO_DYNAMIC_LINKING leaves out ABC's loading of every libabc_*.so in
   # the working directory at start-up: running the solver in a folder of
   # downloaded problems must not run code from that folder.
-  make -C "$1" -j"$(nproc)" ABC_USE_NO_READLINE=1 ABC_USE_PIC=1 "OPTFLAGS=-O2 -DABC_NO_DYNAMIC_LINKING" libabc.a
+  make -C "$1" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ABC_USE_NO_READLINE=1 ABC_USE_PIC=1 "OPTFLAGS=-O2 -DABC_NO_DYNAMIC_LINKING" libabc.a
 }
 
 # ABC: Debian's berkeley-abc source, fetched through a private apt
