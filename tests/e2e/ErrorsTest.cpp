@@ -9,6 +9,7 @@
 
 #include "E2eExpect.h"
 #include "ParvelRunner.h"
+#include "SATSolver.h"
 #include "SolutionChecker.h"
 
 namespace {
@@ -225,6 +226,44 @@ TEST(SolvingErrors, AnUndeterminedBackEndEndsWithItsCodePlusTwo)
     EXPECT_TRUE(endsWithStatistics(run.outLines()));
     EXPECT_EQ(box.read("out.txt"), "");
 }
+
+// A back end of parvel_forced_results that answers every solve with a
+// result that decides nothing. The checker's answer ends the Parvel with a
+// candidate in hand, which is not written either.
+struct UndecidedSolve {
+    const char* backEnd;
+    SolverResult result;
+    const char* report;
+    int exitCode;
+};
+
+class UndecidedBackEnd : public ::testing::TestWithParam<UndecidedSolve> {};
+
+TEST_P(UndecidedBackEnd, EndsWithItsCodePlusTwoAndNoControls)
+{
+    ParvelSandbox box;
+    box.program = PARVEL_FORCED_RESULTS_BINARY;
+    box.environment = {"PARVEL_FORCED_RESULT=" + std::string(GetParam().backEnd) + "=" +
+                       std::to_string(GetParam().result)};
+    ParvelRun run = solve(box, "bit_choice.pv");
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.out << run.err;
+    const std::vector<std::string> lines = run.outLines();
+    ASSERT_GE(lines.size(), 9u) << run.out;
+    EXPECT_EQ(lines[lines.size() - 9], GetParam().report) << run.out;
+    EXPECT_TRUE(endsWithStatistics(lines));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(box.read("out.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, UndecidedBackEnd,
+                         ::testing::Values(UndecidedSolve{"conj_find", UNDETERMINED, "ERROR conj: 0  UNDETERMINED", 2},
+                                           UndecidedSolve{"conj_find", TIME_LIMIT, "ERROR conj: 3  UNDETERMINED", 5},
+                                           UndecidedSolve{"conj_find", MEM_OUT, "ERROR conj: 4  MEM_OUT", 6},
+                                           UndecidedSolve{"conj_find", ABORTED, "ERROR conj: 5  ABORTED", 7},
+                                           UndecidedSolve{"conj_check", ABORTED, "ERROR conj: 5  ABORTED", 7}),
+                         [](const ::testing::TestParamInfo<UndecidedSolve>& info) {
+                             return std::string(info.param.backEnd) + "_exit" + std::to_string(info.param.exitCode);
+                         });
 
 TEST(SolvingErrors, OnlyAbcBackEndsGetTheTimeout)
 {

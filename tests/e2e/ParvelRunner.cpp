@@ -88,12 +88,21 @@ pid_t ParvelSandbox::start(const std::vector<std::string>& arguments) const
 {
     // Everything the child needs is prepared before the fork: between fork
     // and exec only async-signal-safe calls are made.
-    std::vector<std::string> words{PARVEL_BINARY};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The added entries come first: the first entry of a name is the one
+    // that getenv finds.
+    std::vector<std::string> added = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : added)
+        envp.push_back(entry.data());
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        envp.push_back(*entry);
+    envp.push_back(nullptr);
     const std::string directory = dir.string();
     const std::string outPath = path(kStdoutFile).string();
     const std::string errPath = path(kStderrFile).string();
@@ -108,7 +117,7 @@ pid_t ParvelSandbox::start(const std::vector<std::string>& arguments) const
         if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(127);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     return pid;

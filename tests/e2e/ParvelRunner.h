@@ -33,7 +33,7 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
-    // Runs parvel with the arguments (after the program path) in the
+    // Runs the program with the arguments (after the program path) in the
     // directory and waits for it.
     ParvelRun run(const std::vector<std::string>& arguments, double timeoutSeconds = 300) const;
     // Starts it without waiting; finish collects it.
@@ -43,6 +43,11 @@ public:
     bool waitForOutput(const std::string& text, double timeoutSeconds) const;
 
     std::filesystem::path dir;
+    // The executable that the runs start (parvel unless a test names
+    // another), and NAME=value entries that the runs get on top of the
+    // environment of this process.
+    std::string program = PARVEL_BINARY;
+    std::vector<std::string> environment;
 };
 
 // The lines of text, without their newlines.
