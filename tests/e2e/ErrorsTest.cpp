@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,11 @@ struct UndecidedSolve {
     const char* report;
     int exitCode;
 };
+
+void PrintTo(const UndecidedSolve& solve, std::ostream* out)
+{
+    *out << solve.backEnd << " answers " << solve.result;
+}
 
 class UndecidedBackEnd : public ::testing::TestWithParam<UndecidedSolve> {};
 
