@@ -46,9 +46,8 @@ void requireImages(const bool_node* node, const BooleanDAG& body, const std::vec
         if (parent == nullptr)
             continue;
         if (!body.holds_at_id(parent) || images[parent->id] == nullptr)
-            throw BasicError("Can't inline function " + function + ": " + node->get_name() + " uses " +
-                                 parent->get_name() + ", which has no value in the inlined copy",
-                             "Error");
+            fail("Can't inline function ", function, ": ", node->get_name(), " uses ", parent->get_name(),
+                 ", which has no value in the inlined copy");
     }
 }
 
@@ -185,14 +184,12 @@ const BooleanDAG& DagFunctionInliner::calleeBody(const std::string& function, Bo
     // A spec that an earlier Parvel turned into its miter has lost its
     // outputs; a call of it has no value.
     if (ioNodes(body, bool_node::DST).empty())
-        throw BasicError("Can't inline function " + function +
-                             ": it has no outputs (an earlier parvel may have turned it into its miter)",
-                         "Error");
+        fail("Can't inline function ", function,
+             ": it has no outputs (an earlier parvel may have turned it into its miter)");
     // The images of the body's nodes are kept by their ids.
     for (const bool_node* node : body.nodes)
         if (node == nullptr || !body.holds_at_id(node))
-            throw BasicError("Can't inline function " + function + ": its nodes are not numbered by position",
-                             "Error");
+            fail("Can't inline function ", function, ": its nodes are not numbered by position");
     return body;
 }
 
@@ -234,7 +231,7 @@ void DagFunctionInliner::visit(UFUN_node& call)
 
     const std::vector<bool_node*>& formals = ioNodes(body, bool_node::SRC);
     if (formals.size() != call.extra_parents.size())
-        throw BasicError("Argument missmatch: More formal than actual parameters", "Error");
+        fail("Argument missmatch: More formal than actual parameters");
     for (size_t i = 0; i < formals.size(); ++i) {
         bool_node* actual = call.extra_parents[i];
         images[formals[i]->id] = actual;
