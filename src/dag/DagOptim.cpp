@@ -8,7 +8,7 @@
 #include "BasicError.h"
 #include "BooleanDAG.h"
 
-DagOptim::DagOptim(BooleanDAG& dag) : cse(dag)
+DagOptim::DagOptim(BooleanDAG& dag, int inputBits_) : inputBits(inputBits_), cse(dag)
 {
     resetForDag(dag);
 }

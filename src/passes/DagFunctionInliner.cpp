@@ -78,8 +78,9 @@ bool callsItself(const BooleanDAG& dag, const FunctionMap& functions)
 }  // namespace
 
 DagFunctionInliner::DagFunctionInliner(BooleanDAG& target, const FunctionMap& functions, int maxRounds_,
-                                       bool mergeFunctions_)
-    : DagOptim(target), dag(target), functionMap(&functions), maxRounds(maxRounds_), mergeFunctions(mergeFunctions_)
+                                       bool mergeFunctions_, int inputBits_)
+    : DagOptim(target, inputBits_), dag(target), functionMap(&functions), maxRounds(maxRounds_),
+      mergeFunctions(mergeFunctions_)
 {
     alterARRACS = true;
 }
@@ -88,7 +89,7 @@ void DagFunctionInliner::process(BooleanDAG& target)
 {
     changed = true;
     {
-        DagOptim plain(target);
+        DagOptim plain(target, inputBits);
         plain.process(target);
     }
     assignInputWeights();
@@ -115,7 +116,7 @@ void DagFunctionInliner::process(BooleanDAG& target)
         optimTimer.print();
     }
     {
-        DagFunctionToAssertion leftovers(target, *functionMap);
+        DagFunctionToAssertion leftovers(target, *functionMap, inputBits);
         leftovers.process(target);
     }
     if (passes > 1)
