@@ -186,11 +186,11 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
         options->progress(4) << " Inlining amount = " << options->inlineamnt << std::endl;
         options->progress(4) << " Inlining functions in the parvel." << std::endl;
         {
-            DagFunctionInliner inliner(*parvel, functions, options->inlineamnt, options->mergeFunctions);
+            DagFunctionInliner inliner(*parvel, functions, options->inlineamnt, options->mergeFunctions, INBITS);
             inliner.process(*parvel);
         }
         options->progress(4) << " Inlining functions in the spec." << std::endl;
-        DagFunctionInliner inliner(*spec, functions, options->inlineamnt, options->mergeFunctions);
+        DagFunctionInliner inliner(*spec, functions, options->inlineamnt, options->mergeFunctions, INBITS);
         inliner.process(*spec);
     }
     {
@@ -208,7 +208,7 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
     BooleanDAG* problem = spec;
     options->progress(3) << "after Creating Miter: Problem nodes = " << problem->size() << std::endl;
     if (options->simplifiesMiter()) {
-        DagOptim optimizer(*problem);
+        DagOptim optimizer(*problem, INBITS);
         optimizer.process(*problem);
     }
     options->progress(4) << "* after OPTIM: Problem nodes = " << problem->size() << std::endl;
@@ -221,7 +221,7 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
         sharing.process(*problem);
     }
     if (options->simplifiesMiterAgain()) {
-        DagOptim optimizer(*problem);
+        DagOptim optimizer(*problem, INBITS);
         if (options->alterARRACS) {
             std::cout << " alterARRACS" << std::endl;
             optimizer.alterARRACS = true;

@@ -119,7 +119,7 @@ ProgramOptions::ProgramOptions(int argc, char** argv)
         const char* value = nullptr;
         if (match->takesValue) {
             if (i >= argc - 1)
-                throw BasicError(std::string(match->name) + " needs an extra parameter", "Error");
+                fail(match->name, " needs an extra parameter");
             value = argv[i + 1];
         }
         switch (match->id) {
@@ -184,5 +184,5 @@ ProgramOptions::ProgramOptions(int argc, char** argv)
     if (verbosity > 4)
         printDiagnostics = true;
     if (firstPositional >= argc)
-        throw BasicError("No input file specified", "Error");
+        fail("No input file specified");
 }

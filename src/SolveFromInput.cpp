@@ -320,7 +320,7 @@ void SolveFromInput::specializeCopy(BooleanDAG& copy, std::vector<int>& values, 
                           << std::endl;
     gOptions->progress(3) << " * Before specialization: nodes = " << copy.size() << " Ctrls = " << list.size()
                           << std::endl;
-    DagOptim optim(copy);
+    DagOptim optim(copy, maxInputBits);
     for (bool_node* node : list) {
         int nbits = 0;
         const int value = nodeValue(node, values, nbits);

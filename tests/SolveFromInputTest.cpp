@@ -563,7 +563,7 @@ protected:
         miter->build_miter(*parvel);
         gParvelToSpec.clear();
         gParvelDags.clear();
-        DagOptim(*miter).process(*miter);
+        DagOptim(*miter, INBITS).process(*miter);
         return miter;
     }
 

@@ -63,7 +63,7 @@ bool reaches(bool_node* start, const bool_node* target)
 
 }  // namespace
 
-BooleanDAGCreator::BooleanDAGCreator(BooleanDAG* dag) : target_dag(dag), simplifier(*dag) {}
+BooleanDAGCreator::BooleanDAGCreator(BooleanDAG* dag, int inputBits) : target_dag(dag), simplifier(*dag, inputBits) {}
 
 BooleanDAGCreator::~BooleanDAGCreator()
 {

@@ -37,7 +37,9 @@ public:
     BooleanDAG* target_dag;   // not owned
     DagOptim simplifier;
 
-    explicit BooleanDAGCreator(BooleanDAG* dag);
+    // inputBits: the width the checker widens integer inputs up to, for
+    // the simplifier.
+    BooleanDAGCreator(BooleanDAG* dag, int inputBits);
     BooleanDAGCreator(const BooleanDAGCreator&) = delete;
     BooleanDAGCreator& operator=(const BooleanDAGCreator&) = delete;
     // Nodes still waiting in the simplifier (the function's reading ended

@@ -35,7 +35,7 @@ BooleanDAG* newFunctionDag()
 void useCreatorFor(BooleanDAG* dag)
 {
     delete gCurrentCreator;
-    gCurrentCreator = new BooleanDAGCreator(dag);
+    gCurrentCreator = new BooleanDAGCreator(dag, INBITS);
 }
 
 int inputWidth(int type)

@@ -20,7 +20,7 @@ public:
 };
 
 // Throws BasicError(message, "Error"), the message being the pieces
-// streamed one after the other.
+// streamed one after the other; every error of kind "Error" is raised here.
 template <typename... Pieces>
 [[noreturn]] void fail(const Pieces&... pieces)
 {

@@ -35,7 +35,7 @@ void delete_node(bool_node* node)
 void BooleanDAG::require_no_null_slots(const char* operation) const
 {
     if (std::find(nodes.begin(), nodes.end(), nullptr) != nodes.end())
-        throw BasicError(std::string("The DAG holds null nodes; compact it before ") + operation, "Error");
+        fail("The DAG holds null nodes; compact it before ", operation);
 }
 
 bool_node* BooleanDAG::find_named_node(const std::string& name) const
@@ -67,7 +67,7 @@ void BooleanDAG::change_node_name(const std::string& old_name, const std::string
 {
     auto it = nodes_by_name.find(old_name);
     if (it == nodes_by_name.end())
-        throw BasicError("There is no node named " + old_name, "Error");
+        fail("There is no node named ", old_name);
     bool_node* node = it->second;
     node->name = new_name;
     nodes_by_name.erase(it);
@@ -77,9 +77,9 @@ void BooleanDAG::change_node_name(const std::string& old_name, const std::string
 void BooleanDAG::append_node(bool_node* node)
 {
     if (node == nullptr)
-        throw BasicError("null node can't be added.", "Error");
+        fail("null node can't be added.");
     if (node->id == -22)
-        throw BasicError("This node should not exist anymore", "Error");
+        fail("This node should not exist anymore");
     node->id = size() + id_offset;
     nodes.push_back(node);
     // A name already held stays with its node: an inlined control named
@@ -123,7 +123,7 @@ bool_node* BooleanDAG::make_io_node(int width, const std::string& name, int& cou
     case bool_node::SRC: node = new SRC_node(); break;
     case bool_node::DST: node = new DST_node(); break;
     case bool_node::CTRL: node = new CTRL_node(); break;
-    default: throw BasicError("Only inputs, outputs and controls are io nodes", "Error");
+    default: fail("Only inputs, outputs and controls are io nodes");
     }
     io_node_lists[type].push_back(node);
     if (width >= 0)
@@ -166,15 +166,15 @@ void BooleanDAG::replace(int index, bool_node* newnode)
     if (index < 0 || index >= size())
         fail("Out of bounds violation ", index, " >= ", size(), "\n");
     if (newnode == nullptr)
-        throw BasicError("Why are you replacing with a null replacement", "Error");
+        fail("Why are you replacing with a null replacement");
     if (newnode->id == -22)
-        throw BasicError("Why are you replacing with a corpse?", "Error");
+        fail("Why are you replacing with a corpse?");
     bool_node* old = nodes[index];
     if (old == nullptr)
-        throw BasicError("This can't happen", "Error");
+        fail("This can't happen");
     // Deleting the node would leave its replacement dangling.
     if (old == newnode)
-        throw BasicError("A node can't be replaced by itself " + old->get_name(), "Error");
+        fail("A node can't be replaced by itself ", old->get_name());
     old->redirect_children(newnode);
     auto named = nodes_by_name.find(old->name);
     if (named != nodes_by_name.end() && named->second == old)
@@ -195,7 +195,7 @@ void BooleanDAG::relabel()
         if (node == nullptr)
             continue;
         if (node->id == -22)
-            throw BasicError("This node should be dead (relabel) " + node->get_name(), "Error");
+            fail("This node should be dead (relabel) ", node->get_name());
         node->id = i;
     }
 }
@@ -209,7 +209,7 @@ void BooleanDAG::compact_nodes()
     compacted.reserve(live);
     std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(compacted), [](bool_node* n) { return n != nullptr; });
     if (int(compacted.size()) != live)
-        throw BasicError("If this fails, it means I don't know how to use STL", "Error");
+        fail("If this fails, it means I don't know how to use STL");
     nodes.swap(compacted);
 }
 
@@ -303,9 +303,9 @@ void BooleanDAG::copy_nodes_into(std::vector<bool_node*>& copies)
     for (size_t i = 0; i < nodes.size(); ++i) {
         bool_node* node = nodes[i];
         if (node == nullptr)
-            throw BasicError("The graph you are cloning should not have any null nodes.", "Error");
+            fail("The graph you are cloning should not have any null nodes.");
         if (node->id == -22)
-            throw BasicError("This node has already been deleted " + node->get_name(), "Error");
+            fail("This node has already been deleted ", node->get_name());
         copies[i] = node->clone(true);
     }
     for (bool_node* copy : copies)
@@ -323,20 +323,20 @@ BooleanDAG* BooleanDAG::deep_copy()
     copy->control_bits = control_bits;
     for (const auto& [name, node] : nodes_by_name) {
         if (node->id == -22)
-            throw BasicError("This node has already been deleted " + name + "\n", "Error");
+            fail("This node has already been deleted ", name, "\n");
         if (node->id < 0 || node->id >= copy->size())
-            throw BasicError(" Bad node  " + name + "\n", "Error");
+            fail(" Bad node  ", name, "\n");
         copy->nodes_by_name[name] = copy->nodes[node->id];
     }
     for (const auto& [type, list] : io_node_lists) {
         std::vector<bool_node*>& copied = copy->io_node_lists[type];
         if (!copied.empty())
-            throw BasicError("This can't happen. This is an invariant.", "Error");
+            fail("This can't happen. This is an invariant.");
         for (bool_node* node : list) {
             if (node->id == -22)
-                throw BasicError("This node has already been deleted " + node->get_name() + "\n", "Error");
+                fail("This node has already been deleted ", node->get_name(), "\n");
             if (node->id < 0 || node->id >= copy->size())
-                throw BasicError(" Bad node  " + node->get_name() + "\n", "Error");
+                fail(" Bad node  ", node->get_name(), "\n");
             copied.push_back(copy->nodes[node->id]);
         }
     }

@@ -91,7 +91,7 @@ void BooleanDAG::build_miter(BooleanDAG& other)
     read_outputs_through_values(other);
     for (bool_node* node : other.nodes) {
         if (node == nullptr)
-            throw BasicError("Can't make a miter when you have null nodes.", "Error");
+            fail("Can't make a miter when you have null nodes.");
         if (node->type == bool_node::SRC) {
             if (!contains_name(node->name)) {
                 nodes.push_back(node);

@@ -82,9 +82,9 @@ void DagCSE::visit(EQ_node& node) { writeOrdered(node, '='); }
 void DagCSE::visit(PLUS_node& node)
 {
     if (node.mother == nullptr)
-        throw BasicError("Null mother no longer allowed!!", "Error");
+        fail("Null mother no longer allowed!!");
     if (node.father == nullptr)
-        throw BasicError("Null father no longer allowed!!", "Error");
+        fail("Null father no longer allowed!!");
     writeOrdered(node, '+');
 }
 
@@ -118,7 +118,7 @@ void DagCSE::visit(ARRACC_node& node)
 void DagCSE::visit(UFUN_node& node)
 {
     if (node.mother == nullptr)
-        throw BasicError("Null guard no longer allowed!!", "Error");
+        fail("Null guard no longer allowed!!");
     currentKey = node.function_name + "(" + decimalUid(node.mother) + ")(";
     for (const bool_node* argument : node.extra_parents)
         currentKey += decimalUid(argument) + ",";

@@ -8,7 +8,7 @@
 #include "BasicError.h"
 #include "BooleanDAG.h"
 
-DagOptim::DagOptim(BooleanDAG& dag) : cse(dag)
+DagOptim::DagOptim(BooleanDAG& dag, int inputBits_) : inputBits(inputBits_), cse(dag)
 {
     resetForDag(dag);
 }
@@ -125,14 +125,14 @@ bool DagOptim::testConstant(const bool_node* node)
     if (node->type == bool_node::CONST)
         return true;
     if (dynamic_cast<const CONST_node*>(node) != nullptr)
-        throw BasicError("What is this?", "Error");
+        fail("What is this?");
     return false;
 }
 
 int DagOptim::intValue(const bool_node* node)
 {
     if (!testConstant(node))
-        throw BasicError("This node is not a constant !!", "Error");
+        fail("This node is not a constant !!");
     return static_cast<const CONST_node*>(node)->get_constant();
 }
 

@@ -34,6 +34,10 @@ class BooleanDAG;
 class DagOptim : public NodeVisitor, public virtual NodeStore {
 public:
     bool alterARRACS = false;          // the extra two-way selection rewrites into AND and OR
+    // The width the checker widens integer inputs up to (-overrideInputs):
+    // an input of nbits bits takes values below 2^max(nbits, inputBits).
+    // Decides which sums cannot wrap when comparisons drop common summands.
+    const int inputBits;
     DagCSE cse;
     // The newest node a rewrite made to stand for the visited node; when an
     // equal earlier node answers it, simplifyNode frees it again.
@@ -42,7 +46,7 @@ public:
     ConstantCache constantCache{*this};
     std::map<std::string, UFUN_node*> callSignatures;  // the first call of each signature
 
-    explicit DagOptim(BooleanDAG& dag);
+    DagOptim(BooleanDAG& dag, int inputBits);
     ~DagOptim() override = default;
 
     // Starts on a DAG: new nodes are numbered from its size; the constant

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "DagOptim.h"
-#include "ProgramOptions.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ std::optional<Range> within32Bits(int64_t low, int64_t high)
     return Range{low, high};
 }
 
-std::optional<Range> rangeOf(bool_node* node, int depth)
+std::optional<Range> rangeOf(bool_node* node, int inputBits, int depth)
 {
     if (node == nullptr || depth > kMaxRangeDepth)
         return std::nullopt;
@@ -80,16 +79,16 @@ std::optional<Range> rangeOf(bool_node* node, int depth)
         INTER_node* io = static_cast<INTER_node*>(node);
         if (io->value_kind() == KIND_BOOLEAN)
             return Range{0, 1};
-        // The checker widens integer inputs up to INBITS bits.
-        return widthRange(node->type == bool_node::SRC ? std::max(io->nbits, INBITS) : io->nbits);
+        // The checker widens integer inputs up to inputBits bits.
+        return widthRange(node->type == bool_node::SRC ? std::max(io->nbits, inputBits) : io->nbits);
     }
     case bool_node::ARITH_NODE:
         if (static_cast<arith_node*>(node)->subtype != arith_node::ACTRL)
             return std::nullopt;
         return widthRange(int(static_cast<arith_node*>(node)->extra_parents.size()));
     case bool_node::PLUS: case bool_node::TIMES: {
-        std::optional<Range> a = rangeOf(node->mother, depth + 1);
-        std::optional<Range> b = a ? rangeOf(node->father, depth + 1) : std::nullopt;
+        std::optional<Range> a = rangeOf(node->mother, inputBits, depth + 1);
+        std::optional<Range> b = a ? rangeOf(node->father, inputBits, depth + 1) : std::nullopt;
         if (!b)
             return std::nullopt;
         if (node->type == bool_node::PLUS)
@@ -103,9 +102,9 @@ std::optional<Range> rangeOf(bool_node* node, int depth)
     }
 }
 
-bool cannotWrap(PLUS_node* sum)
+bool cannotWrap(PLUS_node* sum, int inputBits)
 {
-    return rangeOf(sum, 0).has_value();
+    return rangeOf(sum, inputBits, 0).has_value();
 }
 
 }  // namespace
@@ -252,14 +251,14 @@ bool DagOptim::rewriteComparison(Comparison& node, SetTest test, bool ordering)
             std::swap(f1, f2);
             std::swap(m1, m2);
         }
-        if (complete && m1 == f1 && (!ordering || (cannotWrap(mSum) && cannotWrap(fSum))))
+        if (complete && m1 == f1 && (!ordering || (cannotWrap(mSum, inputBits) && cannotWrap(fSum, inputBits))))
             cancelled = newNode<Comparison>(m2, f2);
     } else if (mSum != nullptr) {
         bool_node* a = m->mother;
         bool_node* b = m->father;
         if (b == f)
             std::swap(a, b);
-        if (a == f && b != nullptr && (!ordering || cannotWrap(mSum))) {
+        if (a == f && b != nullptr && (!ordering || cannotWrap(mSum, inputBits))) {
             cancelled = new Comparison();
             cancelled->mother = b;
             cancelled->father = cachedConst(0);
@@ -269,7 +268,7 @@ bool DagOptim::rewriteComparison(Comparison& node, SetTest test, bool ordering)
         bool_node* b = f->father;
         if (b == m)
             std::swap(a, b);
-        if (a == m && b != nullptr && (!ordering || cannotWrap(fSum))) {
+        if (a == m && b != nullptr && (!ordering || cannotWrap(fSum, inputBits))) {
             cancelled = new Comparison();
             cancelled->mother = cachedConst(0);
             cancelled->father = b;

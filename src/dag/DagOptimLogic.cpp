@@ -189,7 +189,7 @@ void DagOptim::visit(PLUS_node& node)
             bool_node* rest = nullptr;
             if (testConstant(x->father)) {
                 if (testConstant(x->mother))
-                    throw BasicError("This can't happen", "Error");
+                    fail("This can't happen");
                 constant = x->father;
                 rest = x->mother;
             } else if (testConstant(x->mother)) {

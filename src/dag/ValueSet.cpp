@@ -85,7 +85,7 @@ void ValueSet::print(std::ostream& out) const
         return;
     }
     if (values.empty())
-        throw BasicError("This is strange. This shouldn't happen", "Error");
+        fail("This is strange. This shouldn't happen");
     for (int v : values)
         out << v << ", ";
     out << std::endl;

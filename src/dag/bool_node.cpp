@@ -103,7 +103,7 @@ std::string CONST_node::get_name() const
 
 ValueKind bool_node::value_kind()
 {
-    throw BasicError("This shouldn't get called", "Error");
+    fail("This shouldn't get called");
 }
 
 ValueKind CONST_node::value_kind()
@@ -288,7 +288,7 @@ bool_node* createNodeOfType(NodeType type)
     case bool_node::LE: return new LE_node();
     case bool_node::EQ: return new EQ_node();
     case bool_node::ASSERT: return new ASSERT_node();
-    case bool_node::ARITH_NODE: throw BasicError("This should not happen", "Error");
+    case bool_node::ARITH_NODE: fail("This should not happen");
     }
     return nullptr;
 }

@@ -70,7 +70,7 @@ void walk_ancestors(bool_node* root, ParentAt parent_at, Enter enter, Leave leav
 void check_alive_for_dfs(const bool_node* node)
 {
     if (node->id == -22)
-        throw BasicError("This node should be dead (dfs) " + node->get_name(), "Error");
+        fail("This node should be dead (dfs) ", node->get_name());
 }
 
 void check_alive_for_back_dfs(const bool_node* node)
@@ -78,13 +78,13 @@ void check_alive_for_back_dfs(const bool_node* node)
     if (node->id != -22)
         return;
     const char* text = is_arith(node) ? "This node should be dead (arith:back_dfs) " : "This node should be dead (back_dfs)";
-    throw BasicError(text + node->get_name(), "Error");
+    fail(text, node->get_name());
 }
 
 void check_counter_left(int counter)
 {
     if (counter < 0)
-        throw BasicError("This shouldn't happen", "Error");
+        fail("This shouldn't happen");
 }
 
 void remap_one_parent(bool_node* self, bool_node*& parent, const BooleanDAG& old_dag,
@@ -100,7 +100,7 @@ void remap_one_parent(bool_node* self, bool_node*& parent, const BooleanDAG& old
 void check_not_deleted(const bool_node* node)
 {
     if (node != nullptr && node->id == -22)
-        throw BasicError("This node should not exist anymore", "Error");
+        fail("This node should not exist anymore");
 }
 
 void rebind_one_input(bool_node*& parent, BooleanDAG& dag)
@@ -199,9 +199,9 @@ void arith_node::drop_child_in_parents(bool_node* node)
 void bool_node::substitute_parent(bool_node* oldpar, bool_node* newpar)
 {
     if (oldpar == nullptr)
-        throw BasicError("oldpar can't be null", "Error");
+        fail("oldpar can't be null");
     if (newpar == nullptr)
-        throw BasicError("newpar can't be null", "Error");
+        fail("newpar can't be null");
     if (father == oldpar) {
         father = newpar;
         newpar->child_set.insert(this);

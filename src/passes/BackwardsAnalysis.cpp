@@ -31,7 +31,7 @@ bool sameFact(const BackwardsFact& a, const BackwardsFact& b)
 void BackwardsFacts::push(const BackwardsFact& fact)
 {
     if (hasDatum)
-        throw BasicError("Only one datum can be pushed at a time", "Error");
+        fail("Only one datum can be pushed at a time");
     datum = fact;
     hasDatum = true;
 }
@@ -39,14 +39,14 @@ void BackwardsFacts::push(const BackwardsFact& fact)
 void BackwardsFacts::pop()
 {
     if (!hasDatum)
-        throw BasicError("Only one datum can be pushed at a time", "Error");
+        fail("Only one datum can be pushed at a time");
     hasDatum = false;
 }
 
 void BackwardsFacts::meet(const BackwardsFacts& source)
 {
     if (hasDatum)
-        throw BasicError("This shouldn't happen", "Error");
+        fail("This shouldn't happen");
     if (source.state == 0)
         return;
     if (state == 0) {

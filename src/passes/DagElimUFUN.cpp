@@ -17,7 +17,7 @@ bool_node* requireNamed(const BooleanDAG& dag, const std::string& name, const ch
 {
     bool_node* node = dag.find_named_node(name);
     if (node == nullptr)
-        throw BasicError(missing, "Error");
+        fail(missing);
     return node;
 }
 
@@ -25,7 +25,7 @@ bool_node* requireNamed(const BooleanDAG& dag, const std::string& name, const ch
 int positionOf(const BooleanDAG& dag, const bool_node* node)
 {
     if (!dag.holds_at_id(node))
-        throw BasicError("The indexing is incorrect!!", "Error");
+        fail("The indexing is incorrect!!");
     return node->id;
 }
 
@@ -168,7 +168,7 @@ bool_node* DagElimUFUN::laterCallWithoutArguments(UfunInfo& info)
 {
     ++info.callCount;
     if (info.tableDag == nullptr)
-        throw BasicError("This is ridiculos, how could this ever happen!\n", "Error");
+        fail("This is ridiculos, how could this ever happen!\n");
     bool_node* output = requireNamed(*info.tableDag, "OUT", "This can't be happening!!!");
     bool_node* otherwise = requireNamed(*info.tableDag, "SVAR", "This can't be happening!!!");
     if (output->mother == otherwise) {
@@ -192,7 +192,7 @@ bool_node* DagElimUFUN::laterCall(UFUN_node& call, UfunInfo& info)
     }
     bool_node* compareOut = compare->find_named_node("OUT");
     if (compareOut == nullptr || compareOut->type != bool_node::DST)
-        throw BasicError("This can't happen!asdpoiuy", "Error");
+        fail("This can't happen!asdpoiuy");
 
     ARRACC_node* select = new ARRACC_node();
     select->mother = compareOut->mother;
@@ -202,12 +202,12 @@ bool_node* DagElimUFUN::laterCall(UFUN_node& call, UfunInfo& info)
     compare->append_node(fresh);
     compare->append_node(select);
     if (!compare->holds_at_id(compareOut))
-        throw BasicError("This is not correct. ", "Error");
+        fail("This is not correct. ");
     compare->replace(compareOut->id, select);
 
     BooleanDAG* table = info.tableDag.get();
     if (table == nullptr)
-        throw BasicError("This is ridiculos, how could this ever happen!\n", "Error");
+        fail("This is ridiculos, how could this ever happen!\n");
     // The table's nodes join the DAG: link them to their parents there.
     table->rebuild_child_sets();
     for (size_t i = 0; i < n; ++i) {
@@ -225,7 +225,7 @@ bool_node* DagElimUFUN::laterCall(UFUN_node& call, UfunInfo& info)
             continue;
         if (node->type == bool_node::DST) {
             if (node != tableOut)
-                throw BasicError("I thought this was going to be the only DST node", "Error");
+                fail("I thought this was going to be the only DST node");
             dropOutput(node);
         } else {
             compare->append_node(node);
@@ -285,9 +285,7 @@ void DagElimUFUN::lookUpCall(UFUN_node& call, UfunInfo& info)
             continue;
         if (node->type == bool_node::DST) {
             if (node != output)
-                throw BasicError("I thought this was going to be the only DST node " + node->get_name() +
-                                     " != " + output->get_name(),
-                                 "Error");
+                fail("I thought this was going to be the only DST node ", node->get_name(), " != ", output->get_name());
             dropOutput(node);
         } else {
             // The copy's links to the DAG's nodes are not in their child sets yet.

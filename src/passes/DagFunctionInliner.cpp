@@ -46,9 +46,8 @@ void requireImages(const bool_node* node, const BooleanDAG& body, const std::vec
         if (parent == nullptr)
             continue;
         if (!body.holds_at_id(parent) || images[parent->id] == nullptr)
-            throw BasicError("Can't inline function " + function + ": " + node->get_name() + " uses " +
-                                 parent->get_name() + ", which has no value in the inlined copy",
-                             "Error");
+            fail("Can't inline function ", function, ": ", node->get_name(), " uses ", parent->get_name(),
+                 ", which has no value in the inlined copy");
     }
 }
 
@@ -84,8 +83,9 @@ std::set<std::string> calledFunctions(const std::vector<const BooleanDAG*>& call
 }
 
 DagFunctionInliner::DagFunctionInliner(BooleanDAG& target, const FunctionMap& functions, int maxRounds_,
-                                       bool mergeFunctions_)
-    : DagOptim(target), dag(target), functionMap(&functions), maxRounds(maxRounds_), mergeFunctions(mergeFunctions_)
+                                       bool mergeFunctions_, int inputBits_)
+    : DagOptim(target, inputBits_), dag(target), functionMap(&functions), maxRounds(maxRounds_),
+      mergeFunctions(mergeFunctions_)
 {
     alterARRACS = true;
 }
@@ -94,7 +94,7 @@ void DagFunctionInliner::process(BooleanDAG& target)
 {
     changed = true;
     {
-        DagOptim plain(target);
+        DagOptim plain(target, inputBits);
         plain.process(target);
     }
     assignInputWeights();
@@ -121,7 +121,7 @@ void DagFunctionInliner::process(BooleanDAG& target)
         optimTimer.print();
     }
     {
-        DagFunctionToAssertion leftovers(target, *functionMap);
+        DagFunctionToAssertion leftovers(target, *functionMap, inputBits);
         leftovers.process(target);
     }
     if (passes > 1)
@@ -190,14 +190,12 @@ const BooleanDAG& DagFunctionInliner::calleeBody(const std::string& function, Bo
     // A spec that an earlier Parvel turned into its miter has lost its
     // outputs; a call of it has no value.
     if (ioNodes(body, bool_node::DST).empty())
-        throw BasicError("Can't inline function " + function +
-                             ": it has no outputs (an earlier parvel may have turned it into its miter)",
-                         "Error");
+        fail("Can't inline function ", function,
+             ": it has no outputs (an earlier parvel may have turned it into its miter)");
     // The images of the body's nodes are kept by their ids.
     for (const bool_node* node : body.nodes)
         if (node == nullptr || !body.holds_at_id(node))
-            throw BasicError("Can't inline function " + function + ": its nodes are not numbered by position",
-                             "Error");
+            fail("Can't inline function ", function, ": its nodes are not numbered by position");
     return body;
 }
 
@@ -239,7 +237,7 @@ void DagFunctionInliner::visit(UFUN_node& call)
 
     const std::vector<bool_node*>& formals = ioNodes(body, bool_node::SRC);
     if (formals.size() != call.extra_parents.size())
-        throw BasicError("Argument missmatch: More formal than actual parameters", "Error");
+        fail("Argument missmatch: More formal than actual parameters");
     for (size_t i = 0; i < formals.size(); ++i) {
         bool_node* actual = call.extra_parents[i];
         images[formals[i]->id] = actual;

@@ -25,11 +25,13 @@ std::set<std::string> calledFunctions(const std::vector<const BooleanDAG*>& call
 // guard holds, into one call. The calls left at the end become assertions
 // (DagFunctionToAssertion).
 //
-// Use: DagFunctionInliner(dag, gFunctionDags, inlineamnt, mergeFunctions)
-// and then process(dag) on the same DAG. Callee DAGs are only read.
+// Use: DagFunctionInliner(dag, gFunctionDags, inlineamnt, mergeFunctions,
+// inputBits) and then process(dag) on the same DAG; the simplifications
+// inside take the inliner's inputBits. Callee DAGs are only read.
 class DagFunctionInliner : public DagOptim {
 public:
-    DagFunctionInliner(BooleanDAG& dag, const FunctionMap& functions, int maxRounds, bool mergeFunctions);
+    DagFunctionInliner(BooleanDAG& dag, const FunctionMap& functions, int maxRounds, bool mergeFunctions,
+                       int inputBits);
 
     // The whole inlining of target, which must be the DAG given to the
     // constructor: passes, then the calls left become assertions.

@@ -213,7 +213,7 @@ const ValueSet& DagFunctionInliner::valueSetOf(bool_node* node, int constant)
 int DagFunctionInliner::callDistance(std::vector<bool_node*> earlier, std::vector<bool_node*> later)
 {
     if (earlier.size() != later.size())
-        throw BasicError("This can't be happening. It's an invariant. Something is very strange", "Error");
+        fail("This can't be happening. It's an invariant. Something is very strange");
     int cost = 0;
     for (size_t i = 0; i < earlier.size(); ++i) {
         auto weight = inputWeights.find(int(i));
@@ -279,7 +279,7 @@ void DagFunctionInliner::mergeCallSites()
             int q = members[m];
             int r = bestMatch[q];
             if (r >= q)
-                throw BasicError("This is an invariant", "Error");
+                fail("This is an invariant");
             int target = r;
             while (target >= 0 && mergedInto.count(target))
                 target = mergedInto[target];
@@ -348,7 +348,7 @@ void DagFunctionInliner::mergeCallPair(int p, int q)
     UFUN_node* first = static_cast<UFUN_node*>(dag.nodes[p]);
     UFUN_node* second = static_cast<UFUN_node*>(dag.nodes[q]);
     if (first->extra_parents.size() != second->extra_parents.size())
-        throw BasicError("This can't be happening. It's an invariant. Something is very strange", "Error");
+        fail("This can't be happening. It's an invariant. Something is very strange");
     bool_node* secondGuard = second->mother;
 
     std::vector<bool_node*> arguments;

@@ -1,7 +1,7 @@
 #include "DagFunctionToAssertion.h"
 
-DagFunctionToAssertion::DagFunctionToAssertion(BooleanDAG& dag, const FunctionMap& functions)
-    : DagOptim(dag), functionMap(&functions)
+DagFunctionToAssertion::DagFunctionToAssertion(BooleanDAG& dag, const FunctionMap& functions, int inputBits)
+    : DagOptim(dag, inputBits), functionMap(&functions)
 {
 }
 

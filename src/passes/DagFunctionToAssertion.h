@@ -18,7 +18,7 @@ using FunctionMap = std::map<std::string, BooleanDAG*>;
 // DagOptim. Run it with DagOptim::process.
 class DagFunctionToAssertion : public DagOptim {
 public:
-    DagFunctionToAssertion(BooleanDAG& dag, const FunctionMap& functions);
+    DagFunctionToAssertion(BooleanDAG& dag, const FunctionMap& functions, int inputBits);
     ~DagFunctionToAssertion() override = default;
 
     using DagOptim::visit;

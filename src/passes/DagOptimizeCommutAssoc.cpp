@@ -170,7 +170,7 @@ bool_node* AssocJoiner::join(int a, int b, PairCounts* counts)
     std::set_intersection(first.users.begin(), first.users.end(), second.users.begin(), second.users.end(),
                           std::inserter(result.users, result.users.end()));
     if (result.users.empty())
-        throw BasicError("The intersection can't be empty if we are going to join them", "Error");
+        fail("The intersection can't be empty if we are going to join them");
     for (int root : result.users) {
         AssocIdSet& cover = covers[root];
         cover.erase(a);
@@ -211,8 +211,7 @@ void AssocJoiner::updatePairCounts(int a, int b, int joined, PairCounts& counts)
     AssocOperand& joinedRecord = operands.at(joined);
     for (auto& [x, record] : operands) {
         if (x > joined)
-            throw BasicError("This should be true because the new node gets a bigger ID than all previous nodes",
-                             "Error");
+            fail("This should be true because the new node gets a bigger ID than all previous nodes");
         if (x == joined)
             continue;
         if (x == a || x == b) {
@@ -241,10 +240,10 @@ bool_node* AssocJoiner::replacement(bool_node* node) const
     if (cover == covers.end())
         return node;
     if (cover->second.size() != 1)
-        throw BasicError("This can't be happening", "Error");
+        fail("This can't be happening");
     auto operand = operands.find(*cover->second.begin());
     if (operand == operands.end())
-        throw BasicError("This can't be happening", "Error");
+        fail("This can't be happening");
     return operand->second.node;
 }
 

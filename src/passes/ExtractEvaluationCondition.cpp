@@ -120,7 +120,7 @@ bool ExtractEvaluationCondition::nextChoice(Frame& frame, NodeStore& store)
     if (frame.tree != nullptr) {
         computeCondition(*frame.tree, store);
         if (frame.tree->condition == nullptr)
-            throw BasicError("This can't be happening pm;askd", "Error");
+            fail("This can't be happening pm;askd");
         frame.tree = nullptr;
     }
     arith_node* selection = static_cast<arith_node*>(frame.node);
@@ -148,7 +148,7 @@ bool ExtractEvaluationCondition::nextChoice(Frame& frame, NodeStore& store)
                  static_cast<const void*>(tree->selector));
     }
     if (!frame.matched)
-        throw BasicError("This is very strange; this shouldn't happen.", "Error");
+        fail("This is very strange; this shouldn't happen.");
     return false;
 }
 
@@ -179,14 +179,14 @@ bool_node* ExtractEvaluationCondition::literal(const EvalCondTree& tree, NodeSto
 bool_node* ExtractEvaluationCondition::orOfChildren(const EvalCondTree& tree, NodeStore& store)
 {
     if (tree.children.empty())
-        throw BasicError("This function is being misused", "Error");
+        fail("This function is being misused");
     bool_node* answer = tree.children[0]->condition;
     for (size_t i = 1; i < tree.children.size(); ++i) {
         bool_node* further = tree.children[i]->condition;
         if (answer == nullptr)
-            throw BasicError("Mother can't be null", "Error");
+            fail("Mother can't be null");
         if (further == nullptr)
-            throw BasicError("Father can't be null", "Error");
+            fail("Father can't be null");
         OR_node* either = new OR_node();
         either->mother = answer;
         either->father = further;

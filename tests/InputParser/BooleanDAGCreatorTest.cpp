@@ -21,7 +21,7 @@ protected:
     }
 
     BooleanDAG dag;
-    BooleanDAGCreator creator{&dag};
+    BooleanDAGCreator creator{&dag, INBITS};
 };
 
 TEST_F(CreatorTest, TemporaryAndDerivedNamesShareOneCounter)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BooleanDAG.h"
+#include "DagFixtures.h"
 #include "DagInterpreter.h"
 #include "DagOptim.h"
 #include "OptimTestEnv.h"
@@ -687,7 +688,7 @@ bool_node* newInternalNode(const Step& step, const std::vector<bool_node*>& made
 std::unique_ptr<BooleanDAG> build(const Recipe& recipe, Creation creation)
 {
     auto dag = std::make_unique<BooleanDAG>();
-    DagOptim opt(*dag);
+    DagOptim opt(*dag, dagfix::kInputBits);
     std::vector<bool_node*> made;
     for (const Step& step : recipe) {
         bool_node* result = nullptr;
@@ -829,7 +830,7 @@ void simplify(BooleanDAG& dag, const Setting& setting)
         if (opt != nullptr && setting.reused)
             opt->resetForDag(dag);
         else
-            opt = std::make_unique<DagOptim>(dag);
+            opt = std::make_unique<DagOptim>(dag, dagfix::kInputBits);
         opt->alterARRACS = setting.alterARRACS && pass == setting.passes - 1;
         opt->process(dag);
     }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BasicError.h"
@@ -125,13 +126,27 @@ TEST(DagOptimRewriteTest, ArithmeticRowsOnUnfoldedOperands)
     delete sum;
 }
 
+TEST(DagOptimRewriteTest, InputWidthDecidesWhichSumsCannotWrap)
+{
+    // y (3 bits, widened to the input width) times 2^26, plus x, stays
+    // within 32 bits for inputs of up to 5 bits only.
+    for (auto [inputBits, expected] : {std::pair{0, "LE(0, TIMES(y, 67108864))"},
+                                       std::pair{dagfix::kInputBits, "LE(0, TIMES(y, 67108864))"},
+                                       std::pair{6, ""}}) {
+        E e(inputBits);
+        bool_node* node = E::raw<LE_node>(e.x, e.op<PLUS_node>(e.x, e.op<TIMES_node>(e.y, e.k(1 << 26))));
+        bool_node* result = e.keep(node);
+        EXPECT_EQ(result == node ? "" : describe(result), expected) << inputBits;
+    }
+}
+
 TEST(DagOptimRewriteTest, AssertionOfOneLeavesTheDagAndOfZeroStays)
 {
     reset_node_uids();
     BooleanDAG dag;
     dagfix::addAssert(dag, dagfix::addConst(dag, 1), "holds");
     ASSERT_node* fails = dagfix::addAssert(dag, dagfix::addConst(dag, 0), "fails");
-    DagOptim pass(dag);
+    DagOptim pass(dag, dagfix::kInputBits);
     pass.process(dag);
     std::vector<bool_node*> assertions;
     for (bool_node* node : dag.nodes)
@@ -370,7 +385,7 @@ TEST(DagOptimRewriteTest, ReplacedChoiceInvalidatesTheCachedValueSet)
     bool_node* o = dag.add_output(-1, dag.make_node(s, two, bool_node::GT), "o");
     dag.add_output(2, s, "s");
 
-    DagOptim opt(dag);
+    DagOptim opt(dag, dagfix::kInputBits);
     EXPECT_EQ(opt.decideGT(s, 2, false), 0);
     int revision = s->revision;
     opt.process(dag);

@@ -26,7 +26,7 @@ TEST_F(DagOptimTest, ConstructionStartsOnTheDag)
 {
     dag.add_input(-1, "a");
     dag.add_input(-1, "b");
-    DagOptim opt(dag);
+    DagOptim opt(dag, dagfix::kInputBits);
     EXPECT_FALSE(opt.alterARRACS);
     EXPECT_EQ(opt.lastRewrite, nullptr);
     EXPECT_EQ(opt.id_offset, 2);
@@ -37,7 +37,7 @@ TEST_F(DagOptimTest, ConstructionStartsOnTheDag)
 TEST_F(DagOptimTest, CachedConstantIsMadeOncePerDag)
 {
     dag.add_input(-1, "a");
-    DagOptim opt(dag);
+    DagOptim opt(dag, dagfix::kInputBits);
     CONST_node* three = opt.cachedConst(3);
     EXPECT_EQ(opt.cachedConst(3), three);
     EXPECT_EQ(three->get_constant(), 3);
@@ -66,13 +66,13 @@ TEST_F(DagOptimTest, SecondConstantOfAValueIsAnsweredWithTheFirst)
     bool_node* sum = dag.make_node(a, second, bool_node::PLUS);
     dag.add_output(2, sum, "o");
 
-    DagOptim opt(dag);
+    DagOptim opt(dag, dagfix::kInputBits);
     first->accept(opt);
     EXPECT_EQ(opt.visit_result, first);
     second->accept(opt);
     EXPECT_EQ(opt.visit_result, first);
 
-    DagOptim pass(dag);
+    DagOptim pass(dag, dagfix::kInputBits);
     pass.process(dag);
     EXPECT_EQ(sum->father, first);
     EXPECT_EQ(std::count(dag.nodes.begin(), dag.nodes.end(), second), 0);
@@ -87,7 +87,7 @@ TEST_F(DagOptimTest, ProcessOfASimplifiedDagSortsPrunesAndRenumbers)
     dag.make_node(a, b, bool_node::XOR);  // reaches no output
     bool_node* o = dag.add_output(-1, x, "o");
 
-    DagOptim opt(dag);
+    DagOptim opt(dag, dagfix::kInputBits);
     opt.process(dag);
     EXPECT_EQ(dag.nodes, (std::vector<bool_node*>{b, a, x, o}));
     for (int i = 0; i < dag.size(); ++i)
@@ -105,7 +105,7 @@ TEST_F(DagOptimTest, ConstantHelpers)
     CONST_node* five = dagfix::addConst(dag, 5);
     CONST_node* zero = dagfix::addConst(dag, 0);
 
-    DagOptim opt(dag);
+    DagOptim opt(dag, dagfix::kInputBits);
     EXPECT_TRUE(opt.testConstant(five));
     EXPECT_FALSE(opt.testConstant(x));
     EXPECT_EQ(opt.intValue(five), 5);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BooleanDAG.h"
+#include "DagFixtures.h"
 #include "DagOptim.h"
 
 // Keeps a new node the way the DAG creator does once the simplifier has
@@ -41,7 +42,7 @@ struct OptimEnv {
     bool_node* w;
     std::unique_ptr<DagOptim> opt;
 
-    OptimEnv()
+    explicit OptimEnv(int inputBits = dagfix::kInputBits)
     {
         reset_node_uids();
         a = dag.add_input(-1, "a");
@@ -53,7 +54,7 @@ struct OptimEnv {
         z = dag.add_input(3, "z");
         u = dag.add_input(3, "u");
         w = dag.add_input(3, "w");
-        opt = std::make_unique<DagOptim>(dag);
+        opt = std::make_unique<DagOptim>(dag, inputBits);
     }
 
     ~OptimEnv()

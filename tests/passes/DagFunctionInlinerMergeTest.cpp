@@ -126,7 +126,7 @@ TEST_F(CallMergingTest, PassThatMergesNothingBuildsNoNode)
     dag.add_output(5, addArracc(dag, d, {b, addUfun(dag, "f", 5, d, {b})}), "s");
 
     keepOriginal(external);
-    DagFunctionInliner inliner(dag, functions, 10, true);
+    DagFunctionInliner inliner(dag, functions, 10, true, dagfix::kInputBits);
     const int uidBefore = gNextNodeUid;
     CaptureStream out(std::cout);
     inliner.mergeCallSites();
@@ -171,7 +171,7 @@ TEST_P(GuardedReadTest, CallsMergeOnlyWhereReadUnderTheirGuards)
     UfunCallback negation = [](const std::string&, const std::vector<int>& args) { return 1 - args[0]; };
     keepOriginal(negation);
     CaptureStream out(std::cout);
-    DagFunctionInliner inliner(dag, functions, 10, true);
+    DagFunctionInliner inliner(dag, functions, 10, true, dagfix::kInputBits);
     inliner.mergeCallSites();
     std::vector<std::string> lines = inlinefix::linesOf(out.text());
     expectSameMeaning();
@@ -281,7 +281,7 @@ TEST(CallMergingRandom, KeepsTheMeaningOfRandomDags)
         FunctionMap noBodies;
         CaptureStream out(std::cout);
         {
-            DagFunctionInliner inliner(dag, noBodies, 10, true);
+            DagFunctionInliner inliner(dag, noBodies, 10, true, dagfix::kInputBits);
             inliner.mergeCallSites();
         }
         std::vector<std::string> lines = inlinefix::linesOf(out.text());
@@ -340,7 +340,7 @@ TEST_F(CallMergingTest, MergeFollowsTheChainOfEarlierMerges)
     // numbered as above.
     keepOriginal(external);
     CaptureStream out(std::cout);
-    DagFunctionInliner inliner(dag, functions, 10, true);
+    DagFunctionInliner inliner(dag, functions, 10, true, dagfix::kInputBits);
     inliner.assignInputWeights();
     inliner.mergeCallSites();
     std::vector<std::string> lines = inlinefix::linesOf(out.text());
@@ -378,7 +378,7 @@ TEST_F(CallMergingTest, InputWeightsComeFromParameterNames)
     second.add_input(2, "m");
     second.add_output(5, second.add_input(2, "count"), "o");
 
-    DagFunctionInliner inliner(dag, functions, 10, true);
+    DagFunctionInliner inliner(dag, functions, 10, true, dagfix::kInputBits);
     inliner.assignInputWeights();
     EXPECT_EQ(inliner.inputWeights, (std::map<int, int>{{0, 50}, {1, 5}, {2, 5}}));
 }

@@ -73,7 +73,7 @@ protected:
             original->delete_all_nodes();
         original.reset(dag.deep_copy());
         CaptureStream out(std::cout);
-        DagFunctionInliner inliner(dag, gFunctionDags, rounds, merge);
+        DagFunctionInliner inliner(dag, gFunctionDags, rounds, merge, INBITS);
         inliner.process(dag);
         return inlinefix::linesOf(out.text());
     }

@@ -52,7 +52,7 @@ protected:
 TEST_F(DagFunctionInlinerTest, ConstructionSetsTheSelectionRewritesAndTheCounters)
 {
     dag.add_input(-1, "a");
-    DagFunctionInliner inliner(dag, functions, 7, true);
+    DagFunctionInliner inliner(dag, functions, 7, true, dagfix::kInputBits);
     EXPECT_TRUE(inliner.alterARRACS);
     EXPECT_EQ(inliner.maxRounds, 7);
     EXPECT_TRUE(inliner.mergeFunctions);
@@ -209,7 +209,7 @@ TEST_F(DagFunctionInlinerTest, ArgumentCountMustMatchTheCallee)
     bool_node* g = dag.add_input(-1, "g");
     dag.add_output(5, addUfun(dag, "f", 2, g, {a, a}), "r");
 
-    DagFunctionInliner inliner(dag, functions, 10, false);
+    DagFunctionInliner inliner(dag, functions, 10, false, dagfix::kInputBits);
     CaptureStream out(std::cout);
     dagfix::expectBasicError([&] { inliner.process(dag); }, "Argument missmatch: More formal than actual parameters");
 }
@@ -293,7 +293,7 @@ TEST_F(DagFunctionInlinerTest, FunctionThatNeverCallsItselfIsNotCopied)
             functions["main"] = &caller;
         const int uidBefore = gNextNodeUid;
         CaptureStream out(std::cout);
-        DagFunctionInliner(caller, functions, 10, false).process(caller);
+        DagFunctionInliner(caller, functions, 10, false, dagfix::kInputBits).process(caller);
         uidsTaken[inTable] = gNextNodeUid - uidBefore;
         functions.erase("main");
         caller.delete_all_nodes();
@@ -316,7 +316,7 @@ TEST_F(DagFunctionInlinerTest, FunctionWithoutOutputsIsReportedByName)
 
     bool_node* a = dag.add_input(-1, "a");
     dag.add_output(-1, addUfun(dag, "s", 1, addConst(dag, 1), {a}), "r");
-    DagFunctionInliner inliner(dag, functions, 10, false);
+    DagFunctionInliner inliner(dag, functions, 10, false, dagfix::kInputBits);
     CaptureStream out(std::cout);
     dagfix::expectBasicError([&] { inliner.process(dag); },
                              "Can't inline function s: it has no outputs (an earlier parvel may have turned it into "

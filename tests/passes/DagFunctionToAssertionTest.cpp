@@ -57,7 +57,7 @@ TEST_F(DagFunctionToAssertionTest, CallsWithABodyBecomeZeroAndAnAssertionOnTheGu
     std::string bitName = bitCall->get_name();
     std::string intName = intCall->get_name();
 
-    DagFunctionToAssertion pass(dag, functions);
+    DagFunctionToAssertion pass(dag, functions, dagfix::kInputBits);
     pass.process(dag);
 
     EXPECT_TRUE(calls().empty());
@@ -100,7 +100,7 @@ TEST_F(DagFunctionToAssertionTest, CallsWithoutABodyStayAndOtherNodesAreSimplifi
     UFUN_node* call = addUfun(dag, "unknown", 2, both, {a});
     dag.add_output(5, call, "r");
 
-    DagFunctionToAssertion pass(dag, functions);
+    DagFunctionToAssertion pass(dag, functions, dagfix::kInputBits);
     pass.process(dag);
 
     ASSERT_EQ(calls().size(), 1u);

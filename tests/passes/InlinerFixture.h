@@ -73,7 +73,7 @@ protected:
     {
         keepOriginal(external);
         CaptureStream out(std::cout);
-        DagFunctionInliner inliner(dag, functions, maxRounds, merge);
+        DagFunctionInliner inliner(dag, functions, maxRounds, merge, dagfix::kInputBits);
         inliner.process(dag);
         return linesOf(out.text());
     }

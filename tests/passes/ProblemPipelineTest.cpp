@@ -63,7 +63,7 @@ TEST_F(ProblemPipeline, PassesKeepTheMeaningOfAParsedMiter)
         return node->type == bool_node::ARITH_NODE && static_cast<arith_node*>(node)->subtype == arith_node::UFUN;
     }));
 
-    DagOptim(*problem).process(*problem);
+    DagOptim(*problem, INBITS).process(*problem);
     passtest::expectPassKeepsMeaning(*problem, [](BooleanDAG& d) { BackwardsAnalysis().process(d); });
     passtest::expectClosedDag(*problem);
     passtest::expectPassKeepsMeaning(*problem, [](BooleanDAG& d) { DagOptimizeCommutAssoc().process(d); });

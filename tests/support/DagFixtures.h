@@ -17,6 +17,10 @@
 // next id and, when named, a name entry).
 namespace dagfix {
 
+// The width the checker widens integer inputs up to without -overrideInputs,
+// handed to the simplifiers the tests build.
+constexpr int kInputBits = 5;
+
 inline CONST_node* addConst(BooleanDAG& dag, int value)
 {
     CONST_node* node = new CONST_node(value);
