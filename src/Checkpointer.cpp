@@ -139,17 +139,17 @@ void Checkpointer::saveResize(const std::string& inputName, int width)
 
 std::vector<std::string> Checkpointer::readRecords(std::istream& in, const std::string& fileName)
 {
+    const bool opened = bool(in);
     std::vector<std::string> records;
     for (std::string word; in >> word;)
         records.push_back(word);
-    // A directory opens as a file and fails at the first read.
-    if (in.bad()) {
-        std::cerr << "Warning: cannot read the checkpoint file " << fileName;
-        if (records.empty())
-            std::cerr << "; solving from random inputs" << std::endl;
-        else
-            std::cerr << " after " << records.size() << " records; the run goes on from them" << std::endl;
-    }
+    // A directory opens as a file and fails at its first read.
+    if (!opened || (in.bad() && records.empty()))
+        std::cerr << "Warning: cannot open the checkpoint file " << fileName << "; solving from random inputs"
+                  << std::endl;
+    else if (in.bad())
+        std::cerr << "Warning: cannot read the checkpoint file " << fileName << " after " << records.size()
+                  << " records; the run goes on from them" << std::endl;
     return records;
 }
 

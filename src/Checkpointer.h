@@ -39,8 +39,9 @@ public:
     void replaying(const std::string& fileName, size_t records);
 
     // The records of a file in file order. The file is read whole, so that
-    // it may be the one this run checkpoints to. A read that fails is a
-    // warning naming the file and the records read before it.
+    // it may be the one this run checkpoints to. A file that did not open,
+    // or fails before its first record, is a warning that the run starts
+    // afresh; a read that fails later, one that names the records read.
     static std::vector<std::string> readRecords(std::istream& in, const std::string& fileName);
     // The digits of an 'f' or 'c' record into values, one per entry: +1 for
     // '1', -1 for '0'; digits beyond the last entry are ignored.

@@ -289,12 +289,9 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
         } else {
             const std::string file = options->restorePath + "_" + checkpointName;
             std::cout << "restoring from " << file << std::endl;
+            // A file that is not there replays as an empty one, with a
+            // warning: the run starts from random inputs.
             std::ifstream in(file);
-            // A file that is not there replays as an empty one: the run
-            // starts from random inputs, as after an emptied checkpoint.
-            if (!in.is_open())
-                std::cerr << "Warning: cannot open the checkpoint file " << file
-                          << "; solving from random inputs" << std::endl;
             ok = solver.restoreAndSolve(in, file);
         }
     } catch (SolverException* e) {

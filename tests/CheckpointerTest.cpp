@@ -180,7 +180,7 @@ TEST(Checkpointer, AReadThatFailsIsAWarningWithTheRecordsReadBeforeIt)
         // The record cut by the failure is not taken.
         {"f11\nc00\nf1", {"f11", "c00"}, "Warning: cannot read the checkpoint file ck after 2 records; "
                                          "the run goes on from them\n"},
-        {"", {}, "Warning: cannot read the checkpoint file ck; solving from random inputs\n"},
+        {"", {}, "Warning: cannot open the checkpoint file ck; solving from random inputs\n"},
     };
     for (const Case& c : cases) {
         FailingAfter failing(c.text);
@@ -190,9 +190,12 @@ TEST(Checkpointer, AReadThatFailsIsAWarningWithTheRecordsReadBeforeIt)
         EXPECT_EQ(err.text(), c.warning);
     }
     std::istringstream whole("f11\nc00\n");
+    std::ifstream missing("/nonexistent-dir/ck");
     CaptureStream err(std::cerr);
     EXPECT_EQ(Checkpointer::readRecords(whole, "ck"), (std::vector<std::string>{"f11", "c00"}));
     EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(Checkpointer::readRecords(missing, "ck"), std::vector<std::string>{});
+    EXPECT_EQ(err.text(), "Warning: cannot open the checkpoint file ck; solving from random inputs\n");
 }
 
 TEST(Checkpointer, ResizeBodiesSplitAtTheLastColon)

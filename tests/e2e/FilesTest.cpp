@@ -54,7 +54,7 @@ TEST(RestoreFile, OneThatCannotBeReadIsAWarningAndTheRunStartsAfresh)
     ParvelRun run = solve(box, "bit_choice.pv", {"-restore", "ck"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.errLines(),
-              std::vector<std::string>{"Warning: cannot read the checkpoint file ck_conj; solving from random inputs"});
+              std::vector<std::string>{"Warning: cannot open the checkpoint file ck_conj; solving from random inputs"});
     EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
 }
 
