@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer{"shared_hole.pv", "h\t1\ng\t1\n"},
                       // The user's t0_ and t1_ are not the parser's.
                       Answer{"generated_names.pv", "c_0\t1\nc_1\t-1\nc_2\t1\nc_3\t-1\nc_4\t-1\nd_0\t1\nd_1\t-1\n"},
+                      // The parser had generated t1_ before the user bound it.
+                      Answer{"user_binds_a_generated_name.pv", "c_0\t-1\nc_1\t1\nc_2\t-1\n"},
                       Answer{"unassigned_output.pv", "keep\t1\n"}),
     e2e::problemName<Answer>);
 
@@ -182,13 +184,27 @@ TEST(SolvedProblem, EveryShippedExampleIsSolvedAndNamedInTheReadme)
 
 TEST(SolvedProblem, EveryFunctionWarnsOnceAboutEachNameItReadsUnbound)
 {
-    ParvelSandbox box;
-    ParvelRun run = solve(box, "unbound_names.pv");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::string warning = "Warning: You are using a variable which was never initialized: ";
-    EXPECT_EQ(run.errLines(), (std::vector<std::string>{warning + "zz", warning + "yy", warning + "zz"}));
-    EXPECT_EQ(box.read("out.txt"), "h\t1\n");
-    EXPECT_TRUE(controlsAreCorrect(problemText("unbound_names.pv"), box.read("out.txt")));
+    struct Case {
+        const char* problem;
+        std::vector<std::string> unbound;  // in the order of the warnings
+        const char* controls;
+    } cases[] = {
+        {"unbound_names.pv", {"zz", "yy", "zz"}, "h\t1\n"},
+        // The user bound t1_ in neither function; the parser's own value of
+        // that name in the spec is not the user's t1_.
+        {"user_reads_a_generated_name.pv", {"t1_", "t1_"}, "q\t1\n"},
+    };
+    for (const Case& c : cases) {
+        ParvelSandbox box;
+        ParvelRun run = solve(box, c.problem);
+        ASSERT_EQ(run.exitCode, 0) << c.problem << "\n" << run.out << run.err;
+        std::vector<std::string> warnings;
+        for (const std::string& name : c.unbound)
+            warnings.push_back("Warning: You are using a variable which was never initialized: " + name);
+        EXPECT_EQ(run.errLines(), warnings) << c.problem;
+        EXPECT_EQ(box.read("out.txt"), c.controls) << c.problem;
+        EXPECT_TRUE(controlsAreCorrect(problemText(c.problem), box.read("out.txt"))) << c.problem;
+    }
 }
 
 TEST(SolvedProblem, SeveralParvelsGoToOneOutputFileInFileOrder)

@@ -1,5 +1,5 @@
 // Runs of the executable whose answers must not depend on the order of the
-// functions in the file or on names that look like the parser's own.
+// functions in the file.
 
 #include <gtest/gtest.h>
 
@@ -52,26 +52,5 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedSpecCall{"spec_called_before_its_parvel.pv", "d_0\t-1\nd_1\t1\nd_2\t-1\nc_0\t1\nc_1\t-1\n"},
         SolvedSpecCall{"parvel_calls_a_solved_spec.pv", "c_0\t1\nc_1\t-1\nd_0\t1\nd_1\t-1\nd_2\t-1\n"}),
     e2e::problemName<SolvedSpecCall>);
-
-TEST(GeneratedNames, AUsersBindingOfANameTheParserGeneratedTakesTheName)
-{
-    ParvelSandbox box;
-    ParvelRun run = solve(box, "user_binds_a_generated_name.pv");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(box.read("out.txt"), "c_0\t-1\nc_1\t1\nc_2\t-1\n");
-    EXPECT_TRUE(controlsAreCorrect(problemText("user_binds_a_generated_name.pv"), box.read("out.txt")));
-}
-
-TEST(GeneratedNames, ANameTheUserNeverBoundIsReadUnboundEvenWhereTheParserGeneratedIt)
-{
-    ParvelSandbox box;
-    ParvelRun run = solve(box, "user_reads_a_generated_name.pv");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::string warning = "Warning: You are using a variable which was never initialized: t1_";
-    EXPECT_EQ(run.errLines(), (std::vector<std::string>{warning, warning}));
-    EXPECT_EQ(box.read("out.txt"), "q\t1\n");
-    EXPECT_TRUE(controlsAreCorrect(problemText("user_reads_a_generated_name.pv"), box.read("out.txt")));
-}
 
 }  // namespace
