@@ -53,8 +53,8 @@ public:
 private:
     // Empties the file before the first record; write errors are ignored.
     void write(const std::string& record);
-    // The records of a resume go to the new file until it holds as many as
-    // the old one.
+    // Renames the new file of a resume over the checkpoint file, once it
+    // holds as many records as the old one did.
     void replaceTheOldRecords();
     // Also drops the new file of a resume that has not replaced the old one.
     void closeFiles();

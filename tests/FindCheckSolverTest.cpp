@@ -493,6 +493,14 @@ protected:
         std::istringstream in(text);
         return p.restoreAndSolve(in, "in-memory records");
     }
+
+    // Checkpoints to the file at path and resumes the run it holds.
+    static bool resumeInto(FakeProblem& p, const std::string& path)
+    {
+        p.startCheckpointing(path);
+        std::ifstream in(path);
+        return p.restoreAndSolve(in, path);
+    }
 };
 
 TEST_F(RestoreTest, EmptyOrMissingFileStartsAfresh)
@@ -611,10 +619,8 @@ TEST_F(RestoreTest, ReplayIsWrittenToTheCheckpointItReadsFrom)
     {
         auto p = maskProblem();
         CaptureStream out(std::cout);
-        p->startCheckpointing(path);
-        std::ifstream in(path);
         // c = 1 is right on every 3-bit input too.
-        EXPECT_TRUE(p->restoreAndSolve(in, path));
+        EXPECT_TRUE(resumeInto(*p, path));
         EXPECT_EQ(finder.solveCount(), 0);
     }
     EXPECT_EQ(readFile(path), "f11\nc00\nrx:3\nf010\nc10\n");
@@ -624,9 +630,7 @@ TEST_F(RestoreTest, ReplayIsWrittenToTheCheckpointItReadsFrom)
     auto owned = makeMaskProblem(f, k);
     FakeProblem& again = *owned;
     CaptureStream out(std::cout);
-    again.startCheckpointing(path);
-    std::ifstream in(path);
-    EXPECT_TRUE(again.restoreAndSolve(in, path));
+    EXPECT_TRUE(resumeInto(again, path));
     EXPECT_EQ(again.tried, (std::vector<Values>{{{"x", 3}}, {{"x", 2}}}));
     EXPECT_EQ(readFile(path), "f11\nc00\nrx:3\nf010\nc10\n");
     std::remove(path.c_str());
@@ -646,9 +650,7 @@ TEST_F(RestoreTest, AResumeKeepsTheOldRecordsOnDiskUntilItHasWrittenThemAgain)
             EXPECT_EQ(readFile(path), records);
         };
         CaptureStream out(std::cout);
-        p->startCheckpointing(path);
-        std::ifstream in(path);
-        EXPECT_TRUE(p->restoreAndSolve(in, path));
+        EXPECT_TRUE(resumeInto(*p, path));
         EXPECT_EQ(seen, 3);
         EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
     }
@@ -660,9 +662,7 @@ TEST_F(RestoreTest, AResumeKeepsTheOldRecordsOnDiskUntilItHasWrittenThemAgain)
     {
         auto p = maskProblem();
         CaptureStream out(std::cout), err(std::cerr);
-        p->startCheckpointing(path);
-        std::ifstream in(path);
-        EXPECT_THROW(p->restoreAndSolve(in, path), BasicError);
+        EXPECT_THROW(resumeInto(*p, path), BasicError);
     }
     EXPECT_EQ(readFile(path), corrupted);
     EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
@@ -688,9 +688,7 @@ TEST_F(RestoreTest, FinalInputIsWrittenOnceByTheLoop)
     std::ofstream(path) << "f11\nc00\nf01\n";
     auto p = maskProblem();
     CaptureStream out(std::cout);
-    p->startCheckpointing(path);
-    std::ifstream in(path);
-    EXPECT_TRUE(p->restoreAndSolve(in, path));
+    EXPECT_TRUE(resumeInto(*p, path));
     std::istringstream file(readFile(path));
     std::vector<std::string> records;
     for (std::string r; file >> r;)
