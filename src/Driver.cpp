@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -23,9 +24,10 @@
 #include "InputParser.h"
 #include "SolveFromInput.h"
 #include "SolverException.h"
-#include "createSolver.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // base, "_" and the smallest k from 1 that names no node of a or b.
 std::string unusedName(const std::string& base, const BooleanDAG& a, const BooleanDAG& b)
@@ -90,12 +92,13 @@ void renameByPosition(BooleanDAG& parvel, BooleanDAG& spec)
 struct WalkStep {
     BooleanDAG* parvel;
     std::string spec;
-    // After the checkpoint prefix and "_": the spec's name, followed by "."
-    // and the Parvel's number among the spec's Parvels (from 1, in file
-    // order) when the spec has several. A name holds no '.', so no two
-    // Parvels of a run share a file, and a spec's only Parvel keeps the
-    // spec's name.
-    std::string checkpointName;
+    // What the Parvel's own files are named after (the checkpoint file
+    // after its prefix and "_", the 2QBF file before "_2qbf.blif"): the
+    // spec's name, followed by "." and the Parvel's number among the spec's
+    // Parvels (from 1, in file order) when the spec has several. A name
+    // holds no '.', so no two Parvels of a run share a file, and a spec's
+    // only Parvel keeps the spec's name.
+    std::string fileBase;
     // Whether a later step reads the spec: as its own spec, or through a
     // call in its Parvel, its spec or the functions they call. The miter
     // consumes the spec's DAG, so such a spec is copied first.
@@ -113,7 +116,7 @@ std::vector<WalkStep> planWalk(const Driver::FunctionTable& functions)
     std::map<std::string, int> numbered;
     for (WalkStep& step : steps)
         if (parvelsOfSpec[step.spec] > 1)
-            step.checkpointName += "." + std::to_string(++numbered[step.spec]);
+            step.fileBase += "." + std::to_string(++numbered[step.spec]);
 
     std::set<std::string> readLater;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
@@ -129,13 +132,63 @@ std::vector<WalkStep> planWalk(const Driver::FunctionTable& functions)
     return steps;
 }
 
-// Writing the control values over the problem file would lose it.
-void refuseToOverwrite(const std::string& problem, const std::string& output)
+// Where a file that does not exist yet would be made: its folder resolved
+// and its name, after any symbolic link that points nowhere yet.
+fs::path placeOf(fs::path file)
 {
-    struct stat in, out;
-    if (::stat(problem.c_str(), &in) == 0 && S_ISREG(in.st_mode) && ::stat(output.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        fail("The output file ", output, " is the problem file ", problem, ": refusing to overwrite it");
+    std::error_code error;
+    for (int links = 0; links < 40 && fs::is_symlink(file, error); ++links) {
+        const fs::path target = fs::read_symlink(file, error);
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    const fs::path folder = fs::absolute(file, error).parent_path();
+    const fs::path resolved = fs::weakly_canonical(folder, error);
+    return (error ? folder.lexically_normal() : resolved) / file.filename();
+}
+
+// Whether writing one of the two names would write the other: the same
+// regular file through any spelling or link, or, where neither exists yet,
+// the same name in the same folder.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    const bool hasA = ::stat(a.c_str(), &sa) == 0;
+    const bool hasB = ::stat(b.c_str(), &sb) == 0;
+    if (hasA || hasB)
+        return hasA && hasB && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return placeOf(a) == placeOf(b);
+}
+
+void refuseSameFile(const char* whatA, const std::string& a, const char* whatB, const std::string& b)
+{
+    if (sameFile(a, b))
+        fail("The ", whatA, " ", a, " is the ", whatB, " ", b, ": refusing to overwrite it");
+}
+
+// The control values and the checkpoints would overwrite the problem file,
+// each other, or a checkpoint file before it is restored. Checked before any
+// of them is opened, so that every file stays as it was.
+void refuseFileClashes(const std::vector<WalkStep>& steps, const ProgramOptions& options)
+{
+    const std::string& problem = options.inputPath;
+    const std::string& output = options.outputPath;
+    refuseSameFile("output file", output, "problem file", problem);
+    for (const WalkStep& step : steps) {
+        std::vector<std::string> written;
+        if (options.checkpoint) {
+            written.push_back(options.checkpointPath + "_" + step.fileBase);
+            // A resume into its own checkpoint file writes beside it first.
+            const std::string restored = options.restorePath + "_" + step.fileBase;
+            if (options.restore && sameFile(restored, written[0]))
+                written.push_back(written[0] + ".resume");
+        }
+        for (const std::string& file : written) {
+            refuseSameFile("checkpoint file", file, "problem file", problem);
+            refuseSameFile("checkpoint file", file, "output file", output);
+        }
+        if (options.restore)
+            refuseSameFile("restore file", options.restorePath + "_" + step.fileBase, "output file", output);
+    }
 }
 
 // The end of a Parvel whose solving raised a BasicError, which has printed
@@ -236,7 +289,7 @@ BooleanDAG* Driver::buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionT
 
 int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions,
                         SATSolver* finder, SATSolver* checker, const std::string& name,
-                        const std::string& checkpointName)
+                        const std::string& fileBase)
 {
     BooleanDAG* problem = buildProblem(spec, parvel, functions);
     // The solver refuses a width the encoder cannot take before it sizes
@@ -267,7 +320,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
         if (abcChecker == nullptr)
             fail("-output2QBF needs an ABC checker; a later -verif names another kind");
         solver.prepareQbfOutput();
-        const std::string file = name + "_2qbf.blif";
+        const std::string file = fileBase + "_2qbf.blif";
         std::cout << " OUTPUTING 2QBF problem to file " << file << std::endl;
         abcChecker->finalize();
         abcChecker->writeBlif(file);
@@ -275,7 +328,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
     if (options->terminateafter > 0)
         solver.terminateAfter(options->terminateafter);
     if (options->checkpoint)
-        solver.startCheckpointing(options->checkpointPath + "_" + checkpointName);
+        solver.startCheckpointing(options->checkpointPath + "_" + fileBase);
     if (options->seed >= 0) {
         std::cout << "SOLVER RAND SEED = " << options->seed << std::endl;
         solver.seed = options->seed;
@@ -287,7 +340,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
         if (!options->restore) {
             ok = solver.solve();
         } else {
-            const std::string file = options->restorePath + "_" + checkpointName;
+            const std::string file = options->restorePath + "_" + fileBase;
             std::cout << "restoring from " << file << std::endl;
             // A file that is not there replays as an empty one, with a
             // warning: the run starts from random inputs.
@@ -316,11 +369,12 @@ int Driver::solveAllParvels()
 {
     try {
         gSourceContext = " ";
-        refuseToOverwrite(options->inputPath, options->outputPath);
+        const std::vector<WalkStep> steps = planWalk(gFunctionDags);
+        refuseFileClashes(steps, *options);
         std::ofstream out(options->outputPath, std::ios::out | std::ios::trunc);
         if (!out.is_open())
             fail("Cannot open output file ", options->outputPath);
-        for (const WalkStep& step : planWalk(gFunctionDags)) {
+        for (const WalkStep& step : steps) {
             const std::string& name = step.spec;
             std::cout << "PROCESSING PARVEL " << name << std::endl;
             auto spec = gFunctionDags.find(name);
@@ -333,8 +387,8 @@ int Driver::solveAllParvels()
             // The Parvel's back ends are freed when its solve ends, so that
             // memory does not grow with the number of Parvels; ABC's state
             // is stopped after that.
-            std::unique_ptr<SATSolver> finder = createSolver(options->synth, FIND, name + "_find");
-            std::unique_ptr<SATSolver> checker = createSolver(options->verif, CHECK, name + "_check");
+            std::unique_ptr<SATSolver> finder = makeSolver(options->synth, FIND, name + "_find");
+            std::unique_ptr<SATSolver> checker = makeSolver(options->verif, CHECK, name + "_check");
             for (SATSolver* backEnd : {finder.get(), checker.get()}) {
                 ABCSATSolver* abc = dynamic_cast<ABCSATSolver*>(backEnd);
                 if (abc == nullptr)
@@ -354,7 +408,7 @@ int Driver::solveAllParvels()
                 consumed.reset(specDag);
             }
             const int result = solveParvel(out, specDag, step.parvel, gFunctionDags, finder.get(), checker.get(),
-                                           name, step.checkpointName);
+                                           name, step.fileBase);
             finder.reset();
             checker.reset();
             if (!out)

@@ -8,6 +8,7 @@
 #include "BooleanDAG.h"
 #include "ProgramOptions.h"
 #include "SATSolver.h"
+#include "createSolver.h"
 
 // The top of the solving flow: parses the input file into the parser's
 // tables, then, for every Parvel, builds the miter with its spec through the
@@ -21,7 +22,8 @@ class Driver {
 public:
     using FunctionTable = std::map<std::string, BooleanDAG*>;
 
-    explicit Driver(ProgramOptions* options_) : options(options_) {}
+    // Every Parvel's finder and checker come from makeSolver.
+    Driver(ProgramOptions* options_, SolverFactory makeSolver_) : options(options_), makeSolver(makeSolver_) {}
     virtual ~Driver() = default;
 
     // Reads the input file into gFunctionDags and gParvelToSpec; an input
@@ -33,19 +35,21 @@ public:
     virtual BooleanDAG* buildProblem(BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions);
     // 0 solved, 1 not solved, 3 a BasicError while solving, code + 2 for a
     // SolverException. The control values go to out unless solving threw.
-    // name is the spec's; the checkpoint and restore files are named after
-    // checkpointName, which tells apart the Parvels of one spec.
+    // name is the spec's; the checkpoint, restore and 2QBF files are named
+    // after fileBase, which tells apart the Parvels of one spec.
     virtual int solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel, FunctionTable& functions,
                             SATSolver* finder, SATSolver* checker, const std::string& name,
-                            const std::string& checkpointName);
+                            const std::string& fileBase);
     // Solves every Parvel in the order of gParvelToSpec, the control values
     // all going to the output file; the first non-zero result ends the walk
     // and is returned. An output file that is the problem file, or that
-    // cannot be opened, ends the process with exit code 1 before anything
-    // is solved.
+    // cannot be opened, and a checkpoint file that is the problem or the
+    // output file, or a restore file that is the output file, end the
+    // process with exit code 1 before anything is opened for writing.
     virtual int solveAllParvels();
 
     ProgramOptions* options;  // owned by main
+    SolverFactory makeSolver;
 };
 
 #endif

@@ -1,41 +1,9 @@
 // The program entry: parvel [options] problem.pv [output]
 
-#include <cstdio>
-#include <iostream>
-#include <memory>
-
-#include "Driver.h"
-#include "ProgramOptions.h"
-#include "ProgramStatistics.h"
-#include "SignalHandlers.h"
-#include "memory_sampler.h"
+#include "ProgramEntry.h"
+#include "createSolver.h"
 
 int main(int argc, char** argv)
 {
-    // Every line reaches standard output when it is written, whoever writes
-    // it, so that a signal or an exit loses nothing.
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    gTotalTimer.restart();
-    int result = 3;
-    try {
-        installSignalHandlers();
-        gModelBuildingTimer.restart();
-        std::unique_ptr<ProgramOptions> options = std::make_unique<ProgramOptions>(argc, argv);
-        gOptions = options.get();
-        Driver driver(options.get());
-        driver.loadProgram();
-        gModelBuildingTimer.stop();
-        gSolutionTimer.restart();
-        const int walkResult = driver.solveAllParvels();
-        gSolutionTimer.stop();
-        gOptions = nullptr;
-        result = walkResult;
-    } catch (...) {
-        gOptions = nullptr;
-        std::cerr << "Unusual Termination." << std::endl;
-    }
-    gMemorySampler.takeSample();
-    gTotalTimer.stop();
-    reportStatistics();
-    return result;
+    return runParvel(argc, argv, createSolver);
 }

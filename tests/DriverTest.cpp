@@ -18,7 +18,7 @@ protected:
     BooleanDAG& miter(const std::string& text)
     {
         parse(text);
-        Driver driver(options.get());
+        Driver driver(options.get(), createSolver);
         auto entry = gParvelToSpec.begin();
         std::vector<bool_node*> io = dagfix::ioNodesOf(*entry->first);
         BooleanDAG* problem = driver.buildProblem(gFunctionDags.at(entry->second), entry->first, gFunctionDags);

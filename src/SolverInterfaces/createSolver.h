@@ -11,4 +11,7 @@
 // output. A kind outside SolverKind gives null and writes nothing.
 std::unique_ptr<SATSolver> createSolver(SolverKind kind, SolverMode mode, std::string name);
 
+// What the driver makes its back ends with: createSolver in parvel itself.
+using SolverFactory = std::unique_ptr<SATSolver> (*)(SolverKind kind, SolverMode mode, std::string name);
+
 #endif

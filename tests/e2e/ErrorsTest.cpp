@@ -271,6 +271,15 @@ INSTANTIATE_TEST_SUITE_P(Results, UndecidedBackEnd,
                              return std::string(info.param.backEnd) + "_exit" + std::to_string(info.param.exitCode);
                          });
 
+TEST(SolvingErrors, ParvelItselfReadsNoForcedResult)
+{
+    ParvelSandbox box;
+    box.environment = {"PARVEL_FORCED_RESULT=conj_find=4"};
+    ParvelRun run = solve(box, "bit_choice.pv");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
+}
+
 TEST(SolvingErrors, OnlyAbcBackEndsGetTheTimeout)
 {
     ParvelSandbox box;

@@ -723,4 +723,21 @@ TEST(Options, TheTwoQbfFormIsWrittenThroughTheAbcChecker)
     EXPECT_TRUE(controlsAreCorrect(problemText("bit_choice.pv"), box.read("out.txt")));
 }
 
+// Named as the checkpoint files are: the second Parvel of a spec does not
+// overwrite the first one's file.
+TEST(Options, EveryParvelHasATwoQbfFileOfItsOwn)
+{
+    const std::string problem = "checkpointed_parvels.pv";
+    ParvelSandbox box;
+    ParvelRun run = solve(box, problem, {"-output2QBF"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const char* file : {"plusThree.1_2qbf.blif", "plusThree.2_2qbf.blif", "conj_2qbf.blif"}) {
+        EXPECT_NE(indexOf(run.outLines(), std::string(" OUTPUTING 2QBF problem to file ") + file), -1) << file;
+        EXPECT_TRUE(box.exists(file)) << file;
+    }
+    EXPECT_FALSE(box.exists("plusThree_2qbf.blif"));
+    EXPECT_NE(box.read("plusThree.1_2qbf.blif"), box.read("plusThree.2_2qbf.blif"));
+    EXPECT_TRUE(controlsAreCorrect(problemText(problem), box.read("out.txt")));
+}
+
 }  // namespace

@@ -1,17 +1,18 @@
-// The back-end factory of parvel_forced_results, an executable for the
-// end-to-end tests only. It is linked in place of the library's factory, so
-// that the parvel executable itself keeps no test hook. Every kind is served
-// by MiniSat; the back end named in PARVEL_FORCED_RESULT, given as
-// "<name>=<result>" (for instance "conj_check=4"), answers every solve with
-// that SolverResult without solving. This reaches the results that no back
-// end gives reliably and quickly for real.
-
-#include "createSolver.h"
+// parvel_forced_results, an executable for the end-to-end tests only: parvel
+// with a back-end factory of its own, so that parvel itself keeps no test
+// hook. Every kind is served by MiniSat; the back end named in
+// PARVEL_FORCED_RESULT, given as "<name>=<result>" (for instance
+// "conj_check=4"), answers every solve with that SolverResult without
+// solving. This reaches the results that no back end gives reliably and
+// quickly for real.
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "MiniSATSolver.h"
+#include "ProgramEntry.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ private:
     SolverResult result;
 };
 
-}  // namespace
-
-std::unique_ptr<SATSolver> createSolver(SolverKind, SolverMode mode, std::string name)
+std::unique_ptr<SATSolver> forcedResultSolver(SolverKind, SolverMode mode, std::string name)
 {
     const char* forced = std::getenv("PARVEL_FORCED_RESULT");
     const std::string prefix = name + "=";
@@ -39,4 +38,11 @@ std::unique_ptr<SATSolver> createSolver(SolverKind, SolverMode mode, std::string
         solver = std::make_unique<MiniSATSolver>(name, mode);
     std::cout << name << " = MINI" << std::endl;
     return solver;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runParvel(argc, argv, forcedResultSolver);
 }
