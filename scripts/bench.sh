@@ -7,10 +7,12 @@
 #   ./scripts/bench.sh [runs] [problem.pv ...]
 #
 # runs defaults to 5; run k solves with -seed k, so that two versions meet
-# the same random inputs. The problems default to examples/*.pv and
-# bench/*.pv; a line "// bench-options: ..." in a problem file gives the
-# parvel options for it. This is a benchmark, not a test: times are only
-# printed. The exit code is 1 when a run did not end with exit code 0.
+# the same random inputs. The problems default to examples/*.pv, bench/*.pv
+# and straight_line64k, a problem generated into the build directory whose
+# time is mostly parsing; a line "// bench-options: ..." in a problem file
+# gives the parvel options for it. This is a benchmark, not a test: times
+# are only printed. The exit code is 1 when a run did not end with exit
+# code 0.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 # All cores unless the caller gives CMake's own job count.
@@ -25,10 +27,35 @@ if [ "$RUNS" -lt 1 ]; then
   echo "bench: at least one run per problem" >&2
   exit 1
 fi
+BUILD="${PARVEL_BENCH_BUILD:-$ROOT/build-bench}"
+
+# A spec and its Parvel of STATEMENTS / 2 straight-line Boolean statements
+# each, x_k = x_k-1 op input, the Parvel's output xor-ed with one bit hole
+# (its answer: false). Too large to keep in the repository.
+straight_line_problem() {
+  awk -v statements="$1" 'BEGIN {
+    half = int(statements / 2); split("& | ^", op, " "); split("a b c d", input, " ")
+    print "// " statements " straight-line statements, written by scripts/bench.sh."
+    print "Filter StraightLine {"
+    for (parvel = 0; parvel < 2; parvel++) {
+      if (parvel) print "  lineParvel PARVELS line(bit a, bit b, bit c, bit d, !bit o) {"
+      else print "  line(bit a, bit b, bit c, bit d, !bit o) {"
+      print "    x0 = a & b;"
+      for (k = 1; k < half; k++)
+        printf "    x%d = x%d %s %s;\n", k, k - 1, op[k % 3 + 1], input[k % 4 + 1]
+      printf "    o = x%d%s;\n", half - 1, parvel ? " ^ <h>" : ""
+      print "  }"
+    }
+    print "}"
+  }'
+}
+
 if [ $# -gt 0 ]; then
   PROBLEMS=("$@")
 else
-  PROBLEMS=("$ROOT"/examples/*.pv "$ROOT"/bench/*.pv)
+  mkdir -p "$BUILD"
+  straight_line_problem 65536 >"$BUILD/straight_line64k.pv"
+  PROBLEMS=("$ROOT"/examples/*.pv "$ROOT"/bench/*.pv "$BUILD/straight_line64k.pv")
 fi
 for p in "${PROBLEMS[@]}"; do
   if [ ! -f "$p" ]; then
@@ -38,7 +65,6 @@ for p in "${PROBLEMS[@]}"; do
 done
 
 ABC_DIR="$("$ROOT/scripts/setup-deps.sh" | tail -n 1)"
-BUILD="${PARVEL_BENCH_BUILD:-$ROOT/build-bench}"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPARVEL_TESTS=OFF -DABC_DIR="$ABC_DIR" >/dev/null
 cmake --build "$BUILD" --target parvel >/dev/null
 PARVEL="$BUILD/parvel"

@@ -41,6 +41,46 @@ std::string hex(int value)
     return text.str();
 }
 
+// name[begin, end) read as a counter the way hex writes one (lower-case
+// digits without leading zeros), or -1 for any other text.
+long counter_in(const std::string& name, size_t begin, size_t end)
+{
+    const size_t digits = end - begin;
+    if (digits == 0 || digits > 8 || (name[begin] == '0' && digits > 1))
+        return -1;
+    long value = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const char c = name[i];
+        if (c >= '0' && c <= '9')
+            value = value * 16 + (c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value * 16 + (c - 'a' + 10);
+        else
+            return -1;
+    }
+    return value;
+}
+
+// The counter of a name shaped like a temporary (t, counter, "_"), or -1.
+long temp_counter_of(const std::string& name)
+{
+    if (name.size() < 3 || name.front() != 't' || name.back() != '_')
+        return -1;
+    return counter_in(name, 1, name.size() - 1);
+}
+
+// Whether a name is shaped like a derived name: two to four characters, "_",
+// a counter and "__". The counter holds no '_', so the last '_' before it
+// ends the base's characters.
+bool has_derived_shape(const std::string& name)
+{
+    const size_t size = name.size();
+    if (size < 6 || name.compare(size - 2, 2, "__") != 0)
+        return false;
+    const size_t separator = name.rfind('_', size - 3);
+    return separator >= 2 && separator <= 4 && counter_in(name, separator + 1, size - 2) >= 0;
+}
+
 // Whether `target` is `start` or one of its ancestors.
 bool reaches(bool_node* start, const bool_node* target)
 {
@@ -222,33 +262,51 @@ std::string BooleanDAGCreator::resolve_alias(const std::string& name)
 
 std::string BooleanDAGCreator::user_key(const std::string& name)
 {
-    if (generated_names.count(name) != 0)
+    // A name of another shape never meets a generated one.
+    if (temp_counter_of(name) < 0 && !has_derived_shape(name))
+        return name;
+    if (was_generated(name))
         return kUserMark + name;
     user_names.insert(name);
     return name;
+}
+
+bool BooleanDAGCreator::was_generated(const std::string& name) const
+{
+    const long counter = temp_counter_of(name);
+    if (counter >= 0)
+        return counter < long(temps_drawn.size()) && temps_drawn[counter];
+    return derived_drawn.count(name) != 0;
 }
 
 std::string BooleanDAGCreator::generated_name(const std::string& prefix, const std::string& suffix)
 {
     for (;;) {
         std::string name = prefix + hex(temp_counter++) + suffix;
-        if (user_names.count(name) == 0 && vars_by_name.count(name) == 0 && alias_targets.count(name) == 0) {
-            generated_names.insert(name);
+        if (user_names.count(name) == 0 && vars_by_name.count(name) == 0 && alias_targets.count(name) == 0)
             return name;
-        }
     }
 }
 
 std::string BooleanDAGCreator::new_temp_name()
 {
-    return generated_name("t", "_");
+    std::string name = generated_name("t", "_");
+    // One bit per counter value records the temporaries, which are most of
+    // the generated names.
+    const size_t drawn = size_t(temp_counter - 1);
+    if (temps_drawn.size() <= drawn)
+        temps_drawn.resize(drawn + 1);
+    temps_drawn[drawn] = true;
+    return name;
 }
 
 std::string BooleanDAGCreator::derived_name(const std::string& base)
 {
     if (base.size() < 2)
         return new_temp_name();
-    return generated_name(base.substr(0, 4) + "_", "__");
+    std::string name = generated_name(base.substr(0, 4) + "_", "__");
+    derived_drawn.insert(name);
+    return name;
 }
 
 std::string BooleanDAGCreator::name_for_constant(int value)

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "BooleanDAG.h"
 #include "DagOptim.h"
@@ -25,7 +26,9 @@
 //
 // A name the user writes and a name the creator generates are never the same
 // name: every name the user writes goes through user_key, and a generated
-// name skips every name the user has written so far.
+// name skips every name the user has written so far. Only names of the
+// generated shape (t<hex>_, or two to four characters, "_", <hex> and "__")
+// can meet a generated one, so only they are looked up or recorded.
 //
 // A width below 0 makes a one-bit boolean node, 0 or more an integer of
 // that many bits. Every error is a BasicError of kind "Error".
@@ -96,13 +99,16 @@ public:
     virtual std::string name_for_constant(int value);
 
 private:
-    std::set<std::string> warned_names;     // unbound names read so far
-    std::set<std::string> generated_names;  // every name generated so far
-    std::set<std::string> user_names;       // names the user wrote that were not generated before
+    std::set<std::string> warned_names;   // unbound names read so far
+    std::vector<bool> temps_drawn;        // counter value -> its temporary name was handed out
+    std::set<std::string> derived_drawn;  // every derived name handed out
+    std::set<std::string> user_names;     // names of the generated shape the user wrote before they were generated
 
     // prefix, the counter in hex and suffix, for the first counter value
     // that gives a name neither the user's, nor bound, nor aliased.
     std::string generated_name(const std::string& prefix, const std::string& suffix);
+    // Whether the creator has handed out this name.
+    bool was_generated(const std::string& name) const;
     bool_node* add_io_node(bool_node* node);
     void resolve_parents(const std::string& mother_name, const std::string& father_name, bool_node*& mother,
                          bool_node*& father);

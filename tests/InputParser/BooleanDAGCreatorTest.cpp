@@ -36,6 +36,26 @@ TEST_F(CreatorTest, TemporaryAndDerivedNamesShareOneCounter)
     EXPECT_EQ(creator.new_temp_name(), "t1b_");
 }
 
+// Only a name the creator handed out before the user wrote it is kept apart;
+// a name of the generated shape written first is skipped by later names.
+TEST_F(CreatorTest, UserNamesMeetOnlyTheNamesHandedOutBefore)
+{
+    creator.temp_counter = 26;
+    const std::string handed_out[] = {creator.new_temp_name(), creator.derived_name("ab"),
+                                      creator.derived_name("square"), creator.derived_name("a_b_c")};
+    EXPECT_EQ(handed_out[3], "a_b__1d__");
+    for (const std::string& name : handed_out)
+        EXPECT_NE(creator.user_key(name), name) << name;
+    // Counters not reached or not drawn for that shape, other spellings of a
+    // counter, other bases, and names of no generated shape.
+    for (const char* name : {"t1e_", "ab_20__", "t0_", "t01a_", "t1A_", "t1a__", "ab_1c__", "squa_1b__", "sq_1c__",
+                             "ab_01b__", "a_1b__", "abcde_1b__", "x"})
+        EXPECT_EQ(creator.user_key(name), name) << name;
+    EXPECT_EQ(creator.new_temp_name(), "t1f_");
+    creator.temp_counter = 32;
+    EXPECT_EQ(creator.derived_name("ab"), "ab_21__");
+}
+
 TEST_F(CreatorTest, ConstantNamesShareOneNode)
 {
     std::string first = creator.name_for_constant(5);

@@ -331,6 +331,10 @@ TEST_F(ActionsTest, NamesTheParserGeneratedBeforeTheUserWroteThemAreTheUsers)
     build("int a, !int o", "m = a + 1; o = <t1_ 2> + a;");
     EXPECT_EQ(valueOf("o")->mother, named("t1_"));
     EXPECT_EQ(named("t1_")->type, bool_node::CTRL);
+    // The same for the name generated for a call.
+    build("int a, bit c, !int o", "m = square[int](a)(c); squa_0__ = a + 2; o = squa_0__;");
+    ASSERT_EQ(valueOf("o")->type, bool_node::PLUS);
+    EXPECT_EQ(constantOf(valueOf("o")->father), 2);
 }
 
 TEST_F(ActionsTest, BoundaryOfBooleanOperators)
