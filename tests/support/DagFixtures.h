@@ -81,6 +81,12 @@ inline UFUN_node* addUfun(BooleanDAG& dag, const std::string& function, int nbit
     return node;
 }
 
+// The DAG's node of that name; a name the DAG does not know ends the test.
+inline bool_node& nodeNamed(const BooleanDAG& dag, const std::string& name)
+{
+    return *nonNullAt(dag.find_named_node(name), "the node named " + name, __FILE__, __LINE__);
+}
+
 // The children of a node in child-set order.
 inline std::vector<bool_node*> childrenOf(const bool_node* node)
 {

@@ -47,12 +47,13 @@ inline ::testing::AssertionResult noneNull(std::initializer_list<const void*> po
     return noneNull<std::initializer_list<const void*>>(pointers);
 }
 
+// The pointer, or a failure at the file and line that names what is null.
 template <class T>
-T* nonNullAt(T* pointer, const char* expression, const char* file, int line)
+T* nonNullAt(T* pointer, const std::string& what, const char* file, int line)
 {
     if (pointer == nullptr) {
-        ADD_FAILURE_AT(file, line) << expression << " is null";
-        throw NullPointerInTest(std::string(expression) + " is null");
+        ADD_FAILURE_AT(file, line) << what << " is null";
+        throw NullPointerInTest(what + " is null");
     }
     return pointer;
 }
