@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,14 @@ T* nonNullAt(T* pointer, const std::string& what, const char* file, int line)
         ADD_FAILURE_AT(file, line) << what << " is null";
         throw NullPointerInTest(what + " is null");
     }
+    return pointer;
+}
+
+template <class T, class Deleter>
+std::unique_ptr<T, Deleter> nonNullAt(std::unique_ptr<T, Deleter> pointer, const std::string& what, const char* file,
+                                      int line)
+{
+    nonNullAt(pointer.get(), what, file, line);
     return pointer;
 }
 
