@@ -5,6 +5,7 @@
 
 #include "BasicError.h"
 #include "CaptureStreams.h"
+#include "NonNull.h"
 #include "ProgramOptions.h"
 
 namespace {
@@ -91,11 +92,13 @@ TEST(ProgramOptions, ScanQuirks)
 {
     {
         Scan s({"-olevel", "x", "in.txt"});
+        ASSERT_NE(s.options, nullptr);
         EXPECT_EQ(s.options->olevel, 0);
         EXPECT_EQ(s.options->inputPath, "in.txt");
     }
     {
         Scan s({"-checkpoint", "-showDAG", "in.txt"});
+        ASSERT_NE(s.options, nullptr);
         EXPECT_EQ(s.options->checkpointPath, "-showDAG");
         EXPECT_TRUE(s.options->checkpoint);
         EXPECT_FALSE(s.options->showDAG);
@@ -103,16 +106,19 @@ TEST(ProgramOptions, ScanQuirks)
     }
     {
         Scan s({"in.txt", "-showDAG", "out.txt"});
+        ASSERT_NE(s.options, nullptr);
         EXPECT_EQ(s.options->inputPath, "out.txt");
         EXPECT_EQ(s.options->outputPath, "/dev/null");
     }
     {
         Scan s({"-foo", "in.txt"});
+        ASSERT_NE(s.options, nullptr);
         EXPECT_EQ(s.options->inputPath, "-foo");
         EXPECT_EQ(s.options->outputPath, "in.txt");
     }
     {
         Scan s({"-olevel", "2", "-olevel", "7", "in.pv", "out.txt"});
+        ASSERT_NE(s.options, nullptr);
         EXPECT_EQ(s.options->olevel, 7);
         EXPECT_EQ(s.options->firstPositional, 5);
         EXPECT_EQ(s.options->outputPath, "out.txt");
@@ -143,8 +149,11 @@ TEST(ProgramOptions, ValuesAndFlags)
 
 TEST(ProgramOptions, VerbosityAboveFourTurnsOnDiagnostics)
 {
-    EXPECT_TRUE(Scan({"-verbosity", "5", "in.pv"}).options->printDiagnostics);
-    EXPECT_FALSE(Scan({"-verbosity", "4", "in.pv"}).options->printDiagnostics);
+    Scan five({"-verbosity", "5", "in.pv"});
+    Scan four({"-verbosity", "4", "in.pv"});
+    ASSERT_TRUE(noneNull({five.options.get(), four.options.get()}));
+    EXPECT_TRUE(five.options->printDiagnostics);
+    EXPECT_FALSE(four.options->printDiagnostics);
 }
 
 TEST(ProgramOptions, SolverKindsAndEchoLines)
@@ -164,6 +173,7 @@ TEST(ProgramOptions, SolverKindsAndEchoLines)
         EXPECT_EQ(s.out, c.out);
     }
     Scan q({"-output2QBF", "-verif", "MINI", "in"});
+    ASSERT_NE(q.options, nullptr);
     EXPECT_TRUE(q.options->output2QBF);
     EXPECT_TRUE(q.options->outputAIG);
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "DagFixtures.h"
+#include "NonNull.h"
 #include "NodesToSolver.h"
 #include "SATSolver.h"
 #include "Tvalue.h"
@@ -129,6 +130,8 @@ TEST_F(EncoderAllocationTest, IntegerNodesOfThousandsOfGatesAllocateOnlyPerNode)
     bool_node* choice = dagfix::addArracc(dag, b, {sum, product});
     dag.add_output(-1, below, "o");
     dag.add_output(-1, choice, "c");
+    ASSERT_TRUE(noneNull(dag.nodes));
+    ASSERT_TRUE(noneNull({x, y, b}));
     for (bool_node* node : dag.nodes)
         node->mark = 1;
 

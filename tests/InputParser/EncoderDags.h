@@ -8,6 +8,7 @@
 
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 
 // Small DAGs over bit and 2-bit inputs and controls that use every node class
 // the encoder handles, built in topological order.
@@ -126,7 +127,7 @@ inline std::vector<std::pair<std::map<std::string, int>, std::map<std::string, i
     io.insert(io.end(), controls.begin(), controls.end());
     int bits = 0;
     for (bool_node* n : io)
-        bits += static_cast<INTER_node*>(n)->nbits;
+        bits += static_cast<INTER_node*>(NOT_NULL(n))->nbits;
     std::vector<std::pair<std::map<std::string, int>, std::map<std::string, int>>> result;
     for (int code = 0; code < (1 << bits); ++code) {
         std::pair<std::map<std::string, int>, std::map<std::string, int>> assignment;

@@ -13,6 +13,7 @@
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
 #include "DagInterpreter.h"
+#include "NonNull.h"
 #include "NodesToSolver.h"
 #include "RecordingSolver.h"
 #include "SATSolver.h"
@@ -39,7 +40,7 @@ struct EncoderHarness {
     // looks it up.
     void declare(const bool_node* node)
     {
-        dir.declareRange(node->get_name(), static_cast<const INTER_node*>(node)->nbits);
+        dir.declareRange(NOT_NULL(node)->get_name(), static_cast<const INTER_node*>(node)->nbits);
     }
 
     void encode(BooleanDAG& dag)
@@ -49,7 +50,7 @@ struct EncoderHarness {
         encoder.process(dag);
     }
 
-    const Tvalue& value(const bool_node* node) const { return values.at(size_t(node->id)); }
+    const Tvalue& value(const bool_node* node) const { return values.at(size_t(NOT_NULL(node)->id)); }
 
     // After a SATISFIABLE solve.
     bool holds(int lit) const { return lit > 0 ? solver.modelValue(lit) == 1 : solver.modelValue(-lit) != 1; }
@@ -78,7 +79,7 @@ struct EncoderHarness {
     // control's range.
     int rangeValue(const bool_node* node) const
     {
-        const int n = static_cast<const INTER_node*>(node)->nbits;
+        const int n = static_cast<const INTER_node*>(NOT_NULL(node))->nbits;
         int result = 0;
         for (int i = 0; i < n; ++i)
             if (holds(dir.varId(node->get_name(), i)))
@@ -91,7 +92,7 @@ struct EncoderHarness {
     {
         std::vector<int> clause;
         for (const bool_node* n : nodes) {
-            for (int i = 0; i < static_cast<const INTER_node*>(n)->nbits; ++i) {
+            for (int i = 0; i < static_cast<const INTER_node*>(NOT_NULL(n))->nbits; ++i) {
                 const int v = dir.varId(n->get_name(), i);
                 clause.push_back(holds(v) ? -v : v);
             }
@@ -107,7 +108,7 @@ struct EncoderHarness {
     {
         std::ostringstream out;
         for (const bool_node* node : dag.nodes) {
-            if (node->type == bool_node::SRC && node->child_set.count() == 0)
+            if (NOT_NULL(node)->type == bool_node::SRC && node->child_set.count() == 0)
                 continue;
             try {
                 const int got = decode(table.at(size_t(node->id)));
@@ -129,7 +130,7 @@ struct EncoderHarness {
 inline void markAll(BooleanDAG& dag, int mark)
 {
     for (bool_node* node : dag.nodes)
-        node->mark = mark;
+        NOT_NULL(node)->mark = mark;
 }
 
 // A DAG encoded into a recording back end whose TRUE literal is variable 1;
@@ -139,22 +140,23 @@ class EncoderCallsTest : public dagfix::DagTest {
 protected:
     EncoderCallsTest() : enc(rec) { enc.dir.trueLiteral = enc.dir.freshVars(1); }
 
-    // width -1 is one bit, otherwise an unsigned integer of that width.
+    // width -1 is one bit, otherwise an unsigned integer of that width. The
+    // builders end the test when the DAG hands back no node.
     bool_node* input(const std::string& name, int width = -1)
     {
-        bool_node* node = dag.add_input(width, name);
+        bool_node* node = NOT_NULL(dag.add_input(width, name));
         enc.declare(node);
         return node;
     }
     bool_node* control(const std::string& name, int width = -1)
     {
-        bool_node* node = dag.add_control(width, name);
+        bool_node* node = NOT_NULL(dag.add_control(width, name));
         enc.declare(node);
         return node;
     }
     bool_node* op(NodeType type, bool_node* mother, bool_node* father = nullptr)
     {
-        return dag.make_node(mother, father, type);
+        return NOT_NULL(dag.make_node(mother, father, type));
     }
     // An output, so that an input has a user.
     void use(bool_node* node) { dag.add_output(-1, node, "out" + std::to_string(dag.size())); }

@@ -15,6 +15,7 @@
 #include "BooleanDAGCreator.h"
 #include "CaptureStreams.h"
 #include "InputParser.h"
+#include "NonNull.h"
 #include "ProgramOptions.h"
 
 // Parsing input-language text inside a test: the scanner reads the text
@@ -51,6 +52,8 @@ inline void clearParserTables()
     delete gCurrentCreator;
     gCurrentCreator = nullptr;
     for (BooleanDAG* dag : dags) {
+        if (dag == nullptr)
+            continue;
         dag->delete_all_nodes();
         delete dag;
     }
@@ -139,7 +142,7 @@ protected:
         auto found = gFunctionDags.find(name);
         if (found == gFunctionDags.end())
             throw std::runtime_error("no function " + name);
-        return *found->second;
+        return *NOT_NULL(found->second);
     }
 
     std::unique_ptr<ProgramOptions> options;

@@ -33,7 +33,7 @@ public:
     {
         enc.given.clear();
         for (size_t k = 0; k < dag.nodes.size(); ++k) {
-            bool_node* node = dag.nodes[k];
+            bool_node* node = NOT_NULL(dag.nodes[k]);
             enc.values[size_t(node->id)] = savedValues[k];
             node->mark = savedChanged[k] ? 1 : 0;
             if (node->type == bool_node::SRC) {
@@ -52,7 +52,7 @@ public:
         enc.newCopy();
         enc.encode(dag);
         for (size_t k = 0; k < dag.nodes.size(); ++k) {
-            savedValues[k] = enc.values[size_t(dag.nodes[k]->id)];
+            savedValues[k] = enc.values[size_t(NOT_NULL(dag.nodes[k])->id)];
             savedChanged[k] = dag.nodes[k]->mark == 1;
         }
         copies.push_back({inputs, enc.values});
@@ -69,7 +69,7 @@ public:
             ++models;
             Inputs controlValues;
             for (bool_node* c : controls)
-                controlValues[c->name] = enc.rangeValue(c);
+                controlValues[NOT_NULL(c)->name] = enc.rangeValue(c);
             for (size_t k = 0; k < copies.size(); ++k) {
                 const DagEvaluation expected = evaluateDag(dag, copies[k].inputs, controlValues);
                 EXPECT_TRUE(expected.assertions_hold()) << "copy " << k;

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "DagFixtures.h"
 #include "DagInterpreter.h"
 #include "InputFixture.h"
+#include "NonNull.h"
 
 namespace {
 
+using dagfix::nodeNamed;
 using inputfix::InputTest;
 using Values = std::map<std::string, int>;
 
@@ -26,7 +29,7 @@ protected:
     {
         int count = 0;
         for (bool_node* node : dag.nodes)
-            count += node->type == type;
+            count += NOT_NULL(node)->type == type;
         return count;
     }
 };
@@ -36,13 +39,14 @@ TEST_F(OptimisationLevelTest, EqualNodesMergeFromLevelOne)
     const std::string body = "x = a & b; y = a & b; o = x; p = y;";
     BooleanDAG& kept = buildAt(0, "bit a, bit b, !bit o, !bit p", body);
     EXPECT_EQ(countOfType(kept, bool_node::AND), 2);
-    EXPECT_NE(kept.find_named_node("o")->mother, kept.find_named_node("p")->mother);
+    EXPECT_NE(nodeNamed(kept, "o").mother, nodeNamed(kept, "p").mother);
     inputfix::clearParserTables();
 
     BooleanDAG& merged = buildAt(1, "bit a, bit b, !bit o, !bit p", body);
     EXPECT_EQ(countOfType(merged, bool_node::AND), 1);
-    bool_node* conjunction = merged.find_named_node("o")->mother;
-    EXPECT_EQ(merged.find_named_node("p")->mother, conjunction);
+    bool_node* conjunction = nodeNamed(merged, "o").mother;
+    EXPECT_EQ(nodeNamed(merged, "p").mother, conjunction);
+    ASSERT_NE(gCurrentCreator, nullptr);
     EXPECT_EQ(gCurrentCreator->vars_by_name.at("t1_"), conjunction);
 }
 
@@ -57,7 +61,8 @@ TEST_F(OptimisationLevelTest, RewritesFromLevelTwo)
         BooleanDAG& dag = buildAt(level, "bit a, !bit o", "o = a & a;");
         bool_node* a = dag.find_named_node("a");
         EXPECT_EQ(countOfType(dag, bool_node::AND), 0) << level;
-        EXPECT_EQ(dag.find_named_node("o")->mother, a);
+        EXPECT_EQ(nodeNamed(dag, "o").mother, a);
+        ASSERT_NE(gCurrentCreator, nullptr);
         EXPECT_EQ(gCurrentCreator->vars_by_name.at("t0_"), a);
         inputfix::clearParserTables();
     }
@@ -69,6 +74,7 @@ TEST_F(OptimisationLevelTest, FinishedDagIsSortedAndRelabelled)
         BooleanDAG& dag = buildAt(level, "bit a, bit b, !bit o", "x = !a; unused = b & b; o = x & (b | a);");
         for (int i = 0; i < dag.size(); ++i) {
             bool_node* node = dag.nodes[i];
+            ASSERT_NE(node, nullptr) << level;
             EXPECT_EQ(node->id, i);
             for (bool_node* parent : {node->mother, node->father})
                 EXPECT_TRUE(parent == nullptr || parent->id < i) << node->get_name();

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "CaptureStreams.h"
+#include "DagFixtures.h"
 #include "DagInterpreter.h"
 #include "ErrorCapture.h"
 #include "InputFixture.h"
+#include "NonNull.h"
 #include "ParseActions.h"
 
 namespace {
@@ -150,7 +152,7 @@ TEST_F(ParserTest, ParvelAndSpecFromAFixture)
         useOptions({"-olevel", std::to_string(level)});
         EXPECT_EQ(parse(inputfix::fixtureText("doubling.pv")), "CREATING twice\ntimes PARVELS twice\nEnd of File\n");
         const BooleanDAG& spec = function("twice");
-        const BooleanDAG& parvel = *gParvelDags.at("times");
+        const BooleanDAG& parvel = *NOT_NULL(gParvelDags.at("times"));
         EXPECT_EQ(gParvelToSpec.at(gParvelDags.at("times")), "twice");
         for (int c = 0; c < 4; ++c) {
             bool agrees = true;
@@ -190,9 +192,11 @@ TEST_F(ParserTest, FunctionsAndParvelsEnterTheirTablesInFileOrder)
     EXPECT_EQ(gFunctionDags.count("p"), 0u);
     ASSERT_EQ(gParvelDags.size(), 1u);
     BooleanDAG* parvel = gParvelDags.at("p");
+    ASSERT_NE(parvel, nullptr);
     ASSERT_EQ(gParvelToSpec.size(), 1u);
     EXPECT_EQ(gParvelToSpec.begin()->first, parvel);
     EXPECT_EQ(gParvelToSpec.begin()->second, "f");
+    ASSERT_NE(gCurrentCreator, nullptr);
     EXPECT_EQ(gCurrentCreator->target_dag, gFunctionDags.at("g"));
     EXPECT_EQ(parvel->nodes_of_type(bool_node::CTRL).size(), 1u);
 }
@@ -244,8 +248,8 @@ TEST_F(ParserTest, OutputWidthFollowsOverrideInputs)
 {
     INBITS = 7;
     parse(program("!int o", "OUTPUT_3 = 1;"));
-    EXPECT_EQ(static_cast<INTER_node*>(function("f").find_named_node("o"))->nbits, 7);
-    EXPECT_EQ(static_cast<INTER_node*>(function("f").find_named_node("OUTPUT_3"))->nbits, 7);
+    EXPECT_EQ(static_cast<INTER_node&>(dagfix::nodeNamed(function("f"), "o")).nbits, 7);
+    EXPECT_EQ(static_cast<INTER_node&>(dagfix::nodeNamed(function("f"), "OUTPUT_3")).nbits, 7);
 }
 
 TEST_F(ParserTest, ConstantExpressions)
@@ -274,10 +278,11 @@ TEST_F(ParserTest, ConditionalsGroupToTheLeft)
 {
     parse(program("bit a, bit b, bit c, bit d, bit e, !bit o", "o = a ? b : c ? d : e;"));
     // (a ? b : c) ? d : e: the outer selection's index is the inner one.
-    bool_node* outer = function("f").find_named_node("o")->mother;
+    bool_node* outer = dagfix::nodeNamed(function("f"), "o").mother;
     ASSERT_NE(outer, nullptr);
     auto* inner = dynamic_cast<ARRACC_node*>(outer->mother);
     ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->mother, nullptr);
     EXPECT_EQ(inner->mother->name, "a");
 }
 
@@ -285,11 +290,13 @@ TEST_F(ParserTest, AssertionOfAConditionalWithAMessage)
 {
     parse(program("bit a, bit b, bit c", "assert a ? b : c : \"why\";"));
     bool_node* check = nullptr;
+    ASSERT_TRUE(noneNull(function("f").nodes));
     for (bool_node* node : function("f").nodes)
         if (node->type == bool_node::ASSERT)
             check = node;
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(static_cast<ASSERT_node*>(check)->get_assert_text(), "why");
+    ASSERT_NE(check->mother, nullptr);
     EXPECT_EQ(check->mother->type, bool_node::ARITH_NODE);
 }
 

@@ -8,6 +8,7 @@
 #include "CaptureStreams.h"
 #include "InputFixture.h"
 #include "InputParser.tab.hpp"
+#include "NonNull.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
         case T_OutIdent:
         case T_NativeCode:
         case T_string:
-            text << ' ' << *yylval.strVal;
+            text << ' ' << *NOT_NULL(yylval.strVal);
             delete yylval.strVal;
             break;
         default: break;

@@ -10,10 +10,12 @@ TEST(AbcSmoke, AbcStrashesAndSolvesAnAndMiter)
 {
     startAbc();
     Abc_Ntk_t* ntk = Abc_NtkAlloc(ABC_NTK_LOGIC, ABC_FUNC_SOP, 1);
+    ASSERT_NE(ntk, nullptr);
     ntk->pName = Extra_UtilStrsav("smoke");
     Abc_Obj_t* a = Abc_NtkCreatePi(ntk);
     Abc_Obj_t* b = Abc_NtkCreatePi(ntk);
     Abc_Obj_t* gate = Abc_NtkCreateNode(ntk);
+    ASSERT_NE(gate, nullptr);
     Abc_ObjAddFanin(gate, a);
     Abc_ObjAddFanin(gate, b);
     gate->pData = Abc_SopCreateAnd((Mem_Flex_t*)ntk->pManFunc, 2, NULL);

@@ -7,6 +7,7 @@
 
 #include "AbcTestEnvironment.h"
 #include "CaptureStreams.h"
+#include "NonNull.h"
 #include "VarRegistry.h"
 #include "createSolver.h"
 
@@ -17,11 +18,11 @@ const SolverKind kKinds[] = {ABC, ABCLIGHT, ZCHAFF, MINI};
 class BackEndAgreement : public AbcTest {};
 
 // A back end made quietly: the factory's line is not what these tests
-// look at.
+// look at. No back end ends the test.
 std::unique_ptr<SATSolver> makeQuietly(SolverKind kind, SolverMode mode)
 {
     CaptureStream out(std::cout);
-    return createSolver(kind, mode, mode == FIND ? "p_find" : "p_check");
+    return NOT_NULL(createSolver(kind, mode, mode == FIND ? "p_find" : "p_check"));
 }
 
 // One small problem over input variables: the expected answer and, for a

@@ -8,6 +8,7 @@
 #include "BooleanDAG.h"
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ TEST_F(BooleanDAGTest, IoNodesTakeWidthsCountersAndNames)
     for (const Case& c : cases) {
         std::string name = "in" + std::to_string(position);
         INTER_node* input = static_cast<INTER_node*>(dag.add_input(c.width, name));
+        ASSERT_NE(input, nullptr) << name;
         EXPECT_EQ(input->nbits, c.nbits) << name;
         EXPECT_EQ(input->cached_kind, c.kind) << name;
         EXPECT_EQ(input->id, position);
@@ -45,6 +47,7 @@ TEST_F(BooleanDAGTest, IoNodesTakeWidthsCountersAndNames)
         EXPECT_EQ(dag.find_named_node(name), input);
         ++position;
     }
+    ASSERT_NE(dag.nodes[3], nullptr);
     EXPECT_EQ(static_cast<INTER_node*>(dag.nodes[3])->first_bit, 2);
     // A known name returns its node and changes nothing.
     EXPECT_EQ(dag.add_input(7, "in3"), dag.nodes[3]);
@@ -53,6 +56,7 @@ TEST_F(BooleanDAGTest, IoNodesTakeWidthsCountersAndNames)
 
     bool_node* c = dag.add_control(2, "c");
     bool_node* o = dag.add_output(-1, c, "o");
+    ASSERT_NE(o, nullptr);
     EXPECT_EQ(dag.control_bits, 2);
     EXPECT_EQ(dag.output_bits, 1);
     EXPECT_EQ(o->mother, c);
@@ -63,6 +67,7 @@ TEST_F(BooleanDAGTest, IoNodesTakeWidthsCountersAndNames)
 
     dag.id_offset = 10;
     bool_node* later = dag.add_input(-1, "later");
+    ASSERT_NE(later, nullptr);
     EXPECT_EQ(later->id, 16);
     EXPECT_THROW(dag.make_io_node(1, "bad", dag.input_bits, bool_node::AND), BasicError);
 }
@@ -79,6 +84,7 @@ TEST_F(BooleanDAGTest, NamedLookups)
     EXPECT_EQ(dag.named_node_or_placeholder("x"), x);
     EXPECT_EQ(dag.size(), 1);
     bool_node* placeholder = dag.named_node_or_placeholder("y");
+    ASSERT_NE(placeholder, nullptr);
     ASSERT_EQ(placeholder->type, bool_node::CONST);
     EXPECT_EQ(static_cast<CONST_node*>(placeholder)->get_constant(), -333);
     EXPECT_TRUE(placeholder->name.empty());
@@ -93,6 +99,7 @@ TEST_F(BooleanDAGTest, ChangeNodeName)
 {
     bool_node* x = dag.add_input(-1, "x");
     bool_node* y = dag.add_input(-1, "y");
+    ASSERT_TRUE(noneNull({x, y}));
     dag.change_node_name("x", "x");
     EXPECT_EQ(dag.find_named_node("x"), x);
     dag.change_node_name("x", "y");
@@ -107,6 +114,7 @@ TEST_F(BooleanDAGTest, AppendAndMakeNodes)
 {
     bool_node* a = dag.add_input(-1, "a");
     bool_node* x = dag.make_node(a, nullptr, bool_node::NOT);
+    ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->id, 1);
     EXPECT_TRUE(x->name.empty());
     EXPECT_EQ(childrenOf(a), std::vector<bool_node*>{x});
@@ -138,6 +146,7 @@ TEST_F(BooleanDAGTest, ReplaceRetiresTheNodeAndLeavesItsSlotEmpty)
     bool_node* x = dag.make_node(a, b, bool_node::AND);
     bool_node* o = dag.add_output(-1, x, "o");
     ARRACC_node* select = dagfix::addArracc(dag, x, {a, x});
+    ASSERT_TRUE(noneNull({b, x, o}));
     dag.replace(0, b);
     EXPECT_EQ(dag.size(), 5);
     EXPECT_EQ(dag.nodes[0], nullptr);
@@ -160,6 +169,7 @@ TEST_F(BooleanDAGTest, ReplaceErrors)
 {
     bool_node* a = dag.add_input(-1, "a");
     bool_node* n = dag.make_node(a, nullptr, bool_node::NOT);
+    ASSERT_NE(n, nullptr);
     expectBasicError([&] { dag.replace(2, a); }, "Out of bounds violation 2 >= 2\n");
     expectBasicError([&] { dag.replace(-1, a); }, "Out of bounds violation -1 >= 2\n");
     expectBasicError([&] { dag.replace(0, nullptr); }, "Why are you replacing with a null replacement");
@@ -179,6 +189,7 @@ TEST_F(BooleanDAGTest, RelabelMakesIdsPositions)
     bool_node* a = dag.add_input(-1, "a");
     dag.id_offset = 5;
     bool_node* n = dag.make_node(a, nullptr, bool_node::NOT);
+    ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->id, 6);
     dag.relabel();
     EXPECT_EQ(n->id, 1);
@@ -197,6 +208,7 @@ TEST_F(BooleanDAGTest, SortTopologicallyIsAReversePostOrderFromTheStartNodes)
     bool_node* n = dag.make_node(a, nullptr, bool_node::NOT);
     bool_node* x = dag.make_node(n, b, bool_node::AND);
     bool_node* o = dag.add_output(-1, x, "o");
+    ASSERT_TRUE(noneNull({b, o}));
     dag.sort_topologically();
     EXPECT_EQ(dag.nodes, (std::vector<bool_node*>{b, a, n, x, o}));
     EXPECT_EQ(b->id, 0);
@@ -213,6 +225,7 @@ TEST_F(BooleanDAGTest, SortStartsFromParentlessNodesAndPutsUnnumberedOnesLast)
     bool_node* plus = dag.make_node(a, k, bool_node::PLUS);
     ACTRL_node* control = dagfix::addActrl(dag, {a});
     bool_node* unreached = dag.add_output(-1, "u");
+    ASSERT_NE(unreached, nullptr);
     unreached->mother = plus;  // missing from plus's child set
     unreached->id = -1;
     bool_node* o = dag.add_output(-1, plus, "o");
@@ -229,6 +242,7 @@ TEST_F(BooleanDAGTest, SortReportsIsolatedNodes)
     bool_node* n = dag.make_node(a, nullptr, bool_node::NOT);
     bool_node* x = dag.make_node(n, a, bool_node::AND);
     dag.add_output(-1, x, "o");
+    ASSERT_TRUE(noneNull({a, n}));
     n->child_set.erase(x);
     a->child_set.erase(x);
     expectBasicError([&] { dag.sort_topologically(); },
@@ -236,7 +250,7 @@ TEST_F(BooleanDAGTest, SortReportsIsolatedNodes)
     // Outputs alone may stay unreached.
     BooleanDAG other;
     bool_node* p = other.add_input(-1, "p");
-    other.add_output(-1, "q")->mother = p;
+    NOT_NULL(other.add_output(-1, "q"))->mother = p;
     other.sort_topologically();
     EXPECT_EQ(other.size(), 2);
     other.delete_all_nodes();
@@ -249,6 +263,7 @@ TEST_F(BooleanDAGTest, RemoveDeadNodesKeepsInputsControlsAndWhatOutputsAndAssert
     bool_node* c = dag.add_control(-1, "c");
     bool_node* live = dag.make_node(a, c, bool_node::AND);
     bool_node* dead = dag.make_node(a, unused, bool_node::OR);
+    ASSERT_TRUE(noneNull({unused, dead}));
     dead->name = "dead";
     dag.nodes_by_name["dead"] = dead;
     bool_node* dead_child = dag.make_node(dead, nullptr, bool_node::NOT);
@@ -267,6 +282,7 @@ TEST_F(BooleanDAGTest, RebuildChildSets)
 {
     bool_node* a = dag.add_input(-1, "a");
     bool_node* n = dag.make_node(a, nullptr, bool_node::NOT);
+    ASSERT_TRUE(noneNull({a, n}));
     AND_node stranger;
     a->child_set.insert(&stranger);
     n->child_set.insert(&stranger);
@@ -284,9 +300,11 @@ TEST_F(BooleanDAGTest, DeepCopyCopiesEveryNodeWithLinksIntoTheCopy)
     ARRACC_node* select = dagfix::addArracc(dag, x, {w, c});
     UFUN_node* call = dagfix::addUfun(dag, "f", 2, a, {select});
     bool_node* o = dag.add_output(2, call, "o");
+    ASSERT_NE(o, nullptr);
     dag.id_offset = 3;
 
     std::unique_ptr<BooleanDAG> copy(dag.deep_copy());
+    ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->size(), dag.size());
     EXPECT_EQ(copy->input_bits, 4);
     EXPECT_EQ(copy->control_bits, 2);
@@ -295,6 +313,7 @@ TEST_F(BooleanDAGTest, DeepCopyCopiesEveryNodeWithLinksIntoTheCopy)
     for (int i = 0; i < dag.size(); ++i) {
         bool_node* original = dag.nodes[i];
         bool_node* copied = copy->nodes[i];
+        ASSERT_TRUE(noneNull({original, copied})) << i;
         EXPECT_NE(copied, original);
         EXPECT_NE(copied->uid, original->uid);
         EXPECT_EQ(copied->id, i);
@@ -339,6 +358,7 @@ TEST_F(BooleanDAGTest, DeepCopyErrors)
 TEST_F(BooleanDAGTest, CopiesShareNodesAndDestroyingADagKeepsThem)
 {
     bool_node* a = dag.add_input(-1, "a");
+    ASSERT_NE(a, nullptr);
     {
         BooleanDAG shallow(dag);
         EXPECT_EQ(shallow.nodes, dag.nodes);

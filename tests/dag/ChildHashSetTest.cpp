@@ -6,6 +6,7 @@
 
 #include "ChildHashSet.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 #include "bool_node.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::vector<int> uidsInOrder(const ChildHashSet& set)
 {
     std::vector<int> uids;
     for (bool_node* node : set)
-        uids.push_back(node->uid);
+        uids.push_back(NOT_NULL(node)->uid);
     return uids;
 }
 
@@ -91,8 +92,11 @@ TEST(ChildHashSet, InsertionOrderAndGrowth)
             EXPECT_EQ(slotOfUid(set), c.slots);
         }
         EXPECT_EQ(uidsInOrder(set), c.order);
-        for (int uid : c.inserted)
-            EXPECT_EQ(*set.find(nodes[uid]), nodes[uid]);
+        for (int uid : c.inserted) {
+            ChildHashSet::iterator found = set.find(nodes[uid]);
+            ASSERT_TRUE(found != set.end()) << "uid " << uid;
+            EXPECT_EQ(*found, nodes[uid]);
+        }
     }
 }
 

@@ -49,6 +49,7 @@ TEST_F(DagInterpreterTest, OperatorsFollowTheSystemsArithmetic)
     DagEvaluation first = evaluateDag(dag, {{"x", 7}, {"y", 0}, {"b", 1}}, {{"c", 0}});
     DagEvaluation second = evaluateDag(dag, {{"x", 6}, {"y", 4}, {"b", 1}}, {{"c", 1}});
     for (const Case& c : cases) {
+        ASSERT_NE(c.node, nullptr);
         EXPECT_EQ(first.value_of(c.node), c.when_x7_y0) << c.node->get_name();
         EXPECT_EQ(second.value_of(c.node), c.when_x6_y4) << c.node->get_name();
     }
@@ -95,7 +96,7 @@ TEST_F(DagInterpreterTest, OutputsAndAssertions)
     EXPECT_EQ(three.output("square"), 9);
     DagEvaluation zero = evaluateDag(dag, {{"x", 0}});
     ASSERT_EQ(zero.failed_assertions.size(), 1u);
-    EXPECT_EQ(zero.failed_assertions[0], holds);
+    ASSERT_EQ(zero.failed_assertions[0], holds);
     EXPECT_EQ(zero.failed_assertions[0]->get_assert_text(), "x > 0");
     EXPECT_THROW(zero.output("nothing"), DagInterpreterError);
 }
@@ -124,6 +125,7 @@ TEST_F(DagInterpreterTest, RefusesWhatHasNoMeaning)
     bool_node* x = dag.add_input(2, "x");
     bool_node* b = dag.add_input(-1, "b");
     bool_node* wrong = dag.make_node(x, b, bool_node::AND);
+    ASSERT_NE(wrong, nullptr);
     struct Case { std::map<std::string, int> inputs; std::string message; } cases[] = {
         {{{"b", 1}}, "x__S needs a value: no input named 'x' was given"},
         {{{"x", 4}, {"b", 1}}, "x__S is given 4, outside its 2 bits"},
@@ -144,6 +146,7 @@ TEST_F(DagInterpreterTest, RefusesWhatHasNoMeaning)
     EXPECT_THROW(evaluateDag(dag, {{"x", 1}, {"b", 1}}), DagInterpreterError);
     wrong->father = b;
     bool_node* unassigned = dag.add_output(-1, "o");
+    ASSERT_NE(unassigned, nullptr);
     EXPECT_THROW(evaluateDag(dag, {{"x", 1}, {"b", 1}}), DagInterpreterError);
     unassigned->mother = b;
     EXPECT_EQ(evaluateDag(dag, {{"x", 1}, {"b", 1}}).output("o"), 1);

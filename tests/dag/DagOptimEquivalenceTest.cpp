@@ -21,6 +21,7 @@
 #include "DagFixtures.h"
 #include "DagInterpreter.h"
 #include "DagOptim.h"
+#include "NonNull.h"
 #include "OptimTestEnv.h"
 
 namespace {
@@ -639,7 +640,7 @@ bool_node* newInternalNode(const Step& step, const std::vector<bool_node*>& made
     auto at = [&](size_t i) { return made[step.operands[i]]; };
     switch (step.kind) {
     case Step::OPERATOR: {
-        bool_node* node = createNodeOfType(step.type);
+        bool_node* node = NOT_NULL(createNodeOfType(step.type));
         node->mother = at(0);
         node->father = step.operands.size() > 1 ? at(1) : nullptr;
         return node;

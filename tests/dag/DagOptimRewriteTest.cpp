@@ -9,6 +9,7 @@
 #include "BasicError.h"
 #include "DagFixtures.h"
 #include "DagOptim.h"
+#include "NonNull.h"
 #include "OptimTestEnv.h"
 
 namespace {
@@ -148,6 +149,7 @@ TEST(DagOptimRewriteTest, AssertionOfOneLeavesTheDagAndOfZeroStays)
     ASSERT_node* fails = dagfix::addAssert(dag, dagfix::addConst(dag, 0), "fails");
     DagOptim pass(dag, dagfix::kInputBits);
     pass.process(dag);
+    ASSERT_TRUE(noneNull(dag.nodes));
     std::vector<bool_node*> assertions;
     for (bool_node* node : dag.nodes)
         if (node->type == bool_node::ASSERT)
@@ -280,6 +282,7 @@ TEST(DagOptimRewriteTest, CallsOfOneSignatureShareTheFirstCall)
 {
     E e;
     bool_node* first = e.keep(E::rawCall("f", 2, e.a, {e.x}));
+    ASSERT_NE(first, nullptr);
     UFUN_node* second = E::rawCall("f", 2, e.b, {e.x});
     EXPECT_EQ(e.keep(second), first);
     EXPECT_EQ(describe(first), "f[OR(a, b)](x)");
@@ -302,6 +305,7 @@ TEST(DagOptimRewriteTest, CallSharingNeverClosesACycle)
 {
     E e;
     bool_node* first = e.keep(E::rawCall("f", 1, e.a, {e.x}));
+    ASSERT_NE(first, nullptr);
     bool_node* guard = e.op<AND_node>(first, e.b);
     UFUN_node* later = E::rawCall("f", 1, guard, {e.x});
     EXPECT_EQ(e.keep(later), later);
@@ -351,6 +355,7 @@ TEST(DagOptimRewriteTest, MissingOperandsLeaveTheNodeUnchanged)
                           bool_node::EQ}) {
         for (bool fatherOnly : {false, true}) {
             bool_node* node = createNodeOfType(type);
+            ASSERT_NE(node, nullptr) << type;
             (fatherOnly ? node->father : node->mother) = e.k(fatherOnly ? 0 : 1);
             nodes.push_back(node);
         }
@@ -364,6 +369,7 @@ TEST(DagOptimRewriteTest, MissingOperandsLeaveTheNodeUnchanged)
     nodes.push_back(E::rawAssign(e.k(1), 1, e.x, nullptr));
     nodes.push_back(E::rawCall("f", 1, nullptr, {e.x}));
     for (bool_node* node : nodes) {
+        ASSERT_NE(node, nullptr);
         node->accept(*e.opt);
         EXPECT_EQ(e.opt->visit_result, node) << describe(node);
         delete node;
@@ -383,6 +389,7 @@ TEST(DagOptimRewriteTest, ReplacedChoiceInvalidatesTheCachedValueSet)
     bool_node* five = dag.make_node(two, three, bool_node::PLUS);
     ARRACC_node* s = dagfix::addArracc(dag, b, {three, five});
     bool_node* o = dag.add_output(-1, dag.make_node(s, two, bool_node::GT), "o");
+    ASSERT_NE(o, nullptr);
     dag.add_output(2, s, "s");
 
     DagOptim opt(dag, dagfix::kInputBits);

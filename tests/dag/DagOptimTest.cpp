@@ -8,6 +8,7 @@
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
 #include "DagOptim.h"
+#include "NonNull.h"
 #include "OptimTestEnv.h"
 
 namespace {
@@ -39,18 +40,20 @@ TEST_F(DagOptimTest, CachedConstantIsMadeOncePerDag)
     dag.add_input(-1, "a");
     DagOptim opt(dag, dagfix::kInputBits);
     CONST_node* three = opt.cachedConst(3);
+    ASSERT_NE(three, nullptr);
     EXPECT_EQ(opt.cachedConst(3), three);
     EXPECT_EQ(three->get_constant(), 3);
     EXPECT_EQ(three->id, 1);
     EXPECT_EQ(three->revision, 1);
     EXPECT_TRUE(isFresh(three, opt));
-    EXPECT_EQ(opt.cachedConst(true)->get_constant(), 1);
-    EXPECT_EQ(opt.cachedConst(false)->get_constant(), 0);
+    EXPECT_EQ(NOT_NULL(opt.cachedConst(true))->get_constant(), 1);
+    EXPECT_EQ(NOT_NULL(opt.cachedConst(false))->get_constant(), 0);
     EXPECT_EQ(opt.fresh_nodes.size(), 3u);
 
     std::vector<bool_node*> made = opt.fresh_nodes;
     opt.resetForDag(dag);
     CONST_node* again = opt.cachedConst(3);
+    ASSERT_NE(again, nullptr);
     EXPECT_NE(again, three);
     EXPECT_EQ(again->id, 1);
     made.push_back(again);
@@ -64,6 +67,7 @@ TEST_F(DagOptimTest, SecondConstantOfAValueIsAnsweredWithTheFirst)
     CONST_node* first = dagfix::addConst(dag, 3);
     CONST_node* second = dagfix::addConst(dag, 3);
     bool_node* sum = dag.make_node(a, second, bool_node::PLUS);
+    ASSERT_NE(sum, nullptr);
     dag.add_output(2, sum, "o");
 
     DagOptim opt(dag, dagfix::kInputBits);
@@ -90,8 +94,10 @@ TEST_F(DagOptimTest, ProcessOfASimplifiedDagSortsPrunesAndRenumbers)
     DagOptim opt(dag, dagfix::kInputBits);
     opt.process(dag);
     EXPECT_EQ(dag.nodes, (std::vector<bool_node*>{b, a, x, o}));
-    for (int i = 0; i < dag.size(); ++i)
+    for (int i = 0; i < dag.size(); ++i) {
+        ASSERT_NE(dag.nodes[i], nullptr) << i;
         EXPECT_EQ(dag.nodes[i]->id, i);
+    }
 }
 
 TEST_F(DagOptimTest, ConstantHelpers)

@@ -12,6 +12,7 @@
 
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -37,12 +38,14 @@ TEST_F(DeepDag, SortRemoveDeadAndRelabelOnADeepChain)
     std::vector<bool_node*> before = dag.nodes;
     dag.sort_topologically();
     EXPECT_EQ(dag.nodes, before);
+    ASSERT_TRUE(noneNull({output, dag.nodes[0]}));
     EXPECT_EQ(output->id, kDepth + 1);
     EXPECT_EQ(dag.nodes[0]->id, 0);
 
     dag.remove_dead_nodes();
     EXPECT_EQ(dag.nodes, before);
     dag.relabel();
+    ASSERT_NE(dag.nodes[kDepth], nullptr);
     EXPECT_EQ(dag.nodes[kDepth]->id, kDepth);
 }
 
@@ -51,6 +54,7 @@ TEST_F(DeepDag, ConeDotAndDeepCopyOnADeepChain)
     buildChain();
     std::ostringstream out;
     std::set<bool_node*> visited;
+    ASSERT_NE(output, nullptr);
     output->write_cone_dot(out, visited);
     EXPECT_EQ(visited.size(), size_t(kDepth + 2));
     std::string text = out.str();
@@ -58,9 +62,12 @@ TEST_F(DeepDag, ConeDotAndDeepCopyOnADeepChain)
     EXPECT_EQ(text.substr(0, text.find('\n')), " a__S -> name_1__NOT ; ");
 
     std::unique_ptr<BooleanDAG> copy(dag.deep_copy());
+    ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->size(), kDepth + 2);
+    ASSERT_NE(copy->nodes[kDepth + 1], nullptr);
     EXPECT_EQ(copy->nodes[kDepth + 1]->mother, copy->nodes[kDepth]);
     copy->sort_topologically();
+    ASSERT_NE(copy->nodes[kDepth + 1], nullptr);
     EXPECT_EQ(copy->nodes[kDepth + 1]->name, "o");
     copy->delete_all_nodes();
 }

@@ -6,6 +6,7 @@
 
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ protected:
     std::string edgesOf(bool_node* node)
     {
         std::ostringstream out;
-        node->write_dot_edges(out);
+        NOT_NULL(node)->write_dot_edges(out);
         return out.str();
     }
 };
@@ -36,6 +37,7 @@ TEST_F(Dot, EdgeLinesPerClass)
     dag.add_input(-1, "pad");
     bool_node* k = dagfix::addConst(dag, -3);
     bool_node* both = dag.make_node(a, b, bool_node::AND);  // position 5
+    ASSERT_NE(both, nullptr);
     ASSERT_EQ(both->id, 5);
     bool_node* negation = dag.make_node(i, nullptr, bool_node::NEG);
     ARRACC_node* select = dagfix::addArracc(dag, i, {a, nullptr, b});
@@ -85,6 +87,7 @@ TEST_F(Dot, ConeWritesEveryAncestorOnceBeforeItsChildren)
     EXPECT_EQ(visited, (std::set<bool_node*>{a, b, n, x, select}));
     // Nodes already visited are not written again.
     std::ostringstream again;
+    ASSERT_NE(x, nullptr);
     x->write_cone_dot(again, visited);
     EXPECT_EQ(again.str(), " b__S -> name_3__AND ; \n name_2__NOT -> name_3__AND ; \n");
 }

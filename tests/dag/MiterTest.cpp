@@ -9,6 +9,7 @@
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
 #include "DagInterpreter.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -22,11 +23,12 @@ protected:
         DagTest::TearDown();
     }
 
+    // The miter's nodes of the type; a null slot ends the test.
     std::vector<bool_node*> ofType(NodeType type) const
     {
         std::vector<bool_node*> found;
         for (bool_node* node : dag.nodes)
-            if (node->type == type)
+            if (NOT_NULL(node)->type == type)
                 found.push_back(node);
         return found;
     }
@@ -50,13 +52,16 @@ TEST_F(Miter, JoinsByNameIntoOneEqualityAndAssertionPerOutput)
     parvel.add_input(-1, "y");
     bool_node* c = parvel.add_control(-1, "c");
     bool_node* either = parvel.make_node(px, c, bool_node::OR);
+    ASSERT_NE(either, nullptr);
     parvel.add_output(-1, either, "out");
 
     spec.build_miter(parvel);
 
     ASSERT_EQ(spec.size(), 7);
-    for (int i = 0; i < spec.size(); ++i)
+    for (int i = 0; i < spec.size(); ++i) {
+        ASSERT_NE(spec.nodes[i], nullptr) << i;
         EXPECT_EQ(spec.nodes[i]->id, i);
+    }
     std::vector<bool_node*> eqs = ofType(bool_node::EQ);
     std::vector<bool_node*> asserts = ofType(bool_node::ASSERT);
     ASSERT_EQ(eqs.size(), 1u);
@@ -149,6 +154,7 @@ TEST_F(Miter, OutputsReadAsOperandsKeepTheirMeaningOnBothSides)
     bool_node* parvel_out1 = parvel.add_output(-1, parvel_and, "out1");
     bool_node* parvel_not = parvel.make_node(parvel_out1, nullptr, bool_node::NOT);
     parvel.add_output(-1, parvel_not, "out2");
+    ASSERT_TRUE(noneNull({spec_and, spec_not, parvel_and, parvel_not}));
 
     spec.build_miter(parvel);
 
@@ -174,6 +180,7 @@ TEST_F(Miter, AnOutputAssignedOnOneSideOnlyIsReported)
     bool_node* spec_out = spec.add_output(-1, x, "out");
     bool_node* px = parvel.add_input(-1, "x");
     bool_node* parvel_out = parvel.add_output(-1, "out");
+    ASSERT_TRUE(noneNull({spec_out, parvel_out}));
     expectMiterError("The output out of the parvel is never assigned");
     spec_out->mother = nullptr;
     parvel_out->mother = px;
@@ -200,6 +207,7 @@ TEST_F(Miter, AControlOfBothSidesIsOneControl)
     bool_node* ph = parvel.add_control(-1, "h");
     bool_node* pg = parvel.add_control(-1, "g");
     bool_node* both = parvel.make_node(ph, pg, bool_node::AND);
+    ASSERT_TRUE(noneNull({h, ph, both}));
     parvel.add_output(-1, parvel.make_node(px, both, bool_node::AND), "out");
 
     dag.build_miter(parvel);

@@ -70,6 +70,7 @@ TEST(NodeClasses, UidsAreHandedOutInConstructionOrderCopiesIncluded)
     EXPECT_EQ(first.uid, 4);
     EXPECT_EQ(second.uid, 5);
     Node copy(second.clone(false));
+    ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->uid, 6);
     EXPECT_EQ(gNextNodeUid, 7);
     reset_node_uids();
@@ -124,11 +125,13 @@ TEST(NodeClasses, FixedValueKinds)
     for (int tag : {bool_node::AND, bool_node::OR, bool_node::XOR, bool_node::NOT, bool_node::GT, bool_node::GE,
                     bool_node::LT, bool_node::LE, bool_node::EQ}) {
         Node node(createNodeOfType(NodeType(tag)));
+        ASSERT_NE(node, nullptr) << tag;
         EXPECT_EQ(node->value_kind(), KIND_BOOLEAN) << tag;
         EXPECT_EQ(node->cached_kind, KIND_UNSET);
     }
     for (int tag : {bool_node::PLUS, bool_node::TIMES, bool_node::DIV, bool_node::MOD, bool_node::NEG}) {
         Node node(createNodeOfType(NodeType(tag)));
+        ASSERT_NE(node, nullptr) << tag;
         EXPECT_EQ(node->value_kind(), KIND_INTEGER) << tag;
         EXPECT_EQ(node->cached_kind, KIND_UNSET);
     }
@@ -255,6 +258,7 @@ TEST(NodeClasses, CloneCopiesFieldsButNotTheUid)
     assign.child_set.insert(&user);
 
     std::unique_ptr<ARRASS_node> copy(assign.clone(true));
+    ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->uid, assign.uid);
     EXPECT_EQ(copy->name, "w");
     EXPECT_EQ(copy->id, 6);
@@ -270,22 +274,26 @@ TEST(NodeClasses, CloneCopiesFieldsButNotTheUid)
     EXPECT_TRUE(a.child_set.find(copy.get()) == a.child_set.end());
 
     std::unique_ptr<ARRASS_node> bare(assign.clone(false));
+    ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->child_set.count(), 0);
 
     UFUN_node call("g");
     call.nbits = 4;
     std::unique_ptr<UFUN_node> call_copy(call.clone(false));
+    ASSERT_NE(call_copy, nullptr);
     EXPECT_EQ(call_copy->function_name, "g");
     EXPECT_EQ(call_copy->nbits, 4);
     ASSERT_node check;
     check.set_assert_text("msg");
     check.set_deprecated_flag();
     std::unique_ptr<ASSERT_node> check_copy(check.clone(false));
+    ASSERT_NE(check_copy, nullptr);
     EXPECT_EQ(check_copy->get_assert_text(), "msg");
     EXPECT_TRUE(check_copy->has_deprecated_flag());
     SRC_node wide("x");
     wide.nbits = 5;
     std::unique_ptr<SRC_node> wide_copy(wide.clone(false));
+    ASSERT_NE(wide_copy, nullptr);
     EXPECT_EQ(wide_copy->nbits, 5);
     EXPECT_EQ(wide_copy->type, bool_node::SRC);
 }

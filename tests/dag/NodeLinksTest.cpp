@@ -7,6 +7,7 @@
 #include "BooleanDAG.h"
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ using dagfix::expectBasicError;
 
 bool hasChild(const bool_node* parent, bool_node* child)
 {
-    return parent->child_set.find(child) != parent->child_set.end();
+    const ChildHashSet& children = NOT_NULL(parent)->child_set;
+    return children.find(child) != children.end();
 }
 
 class NodeLinks : public DagTest {};
@@ -27,6 +29,7 @@ TEST_F(NodeLinks, DfsNumbersChildrenAfterParentsAndSkipsMarkedNodes)
     bool_node* a = dag.add_input(-1, "a");
     bool_node* n = dag.make_node(a, nullptr, bool_node::NOT);
     bool_node* x = dag.make_node(n, a, bool_node::AND);
+    ASSERT_TRUE(noneNull({a, n, x}));
     EXPECT_EQ(a->dfs(10), 7);
     EXPECT_EQ(x->id, 10);
     EXPECT_EQ(n->id, 9);
@@ -41,6 +44,7 @@ TEST_F(NodeLinks, DfsFailsWhenNumbersRunOut)
 {
     bool_node* a = dag.add_input(-1, "a");
     dag.make_node(a, nullptr, bool_node::NOT);
+    ASSERT_NE(a, nullptr);
     expectBasicError([&] { a->dfs(0); }, "This shouldn't happen");
 }
 
@@ -49,6 +53,7 @@ TEST_F(NodeLinks, DfsFailsOnAMarkedChildOnceTheCounterIsNegative)
     bool_node* a = dag.add_input(-1, "a");
     bool_node* b = dag.add_input(-1, "b");
     bool_node* x = dag.make_node(a, b, bool_node::AND);
+    ASSERT_TRUE(noneNull({a, x}));
     x->mark = 1;
     expectBasicError([&] { a->dfs(-1); }, "This shouldn't happen");
 }
@@ -58,6 +63,7 @@ TEST_F(NodeLinks, WalksStopAtDeletedNodes)
     bool_node* a = dag.add_input(-1, "a");
     CONST_node* k = dagfix::addConst(dag, 3);
     bool_node* plus = dag.make_node(a, k, bool_node::PLUS);
+    ASSERT_TRUE(noneNull({a, plus}));
     k->id = -22;
     expectBasicError([&] { k->dfs(5); }, "This node should be dead (dfs) _C3");
     expectBasicError([&] { k->back_dfs(5); }, "This node should be dead (back_dfs)_C3");
@@ -77,6 +83,7 @@ TEST_F(NodeLinks, BackDfsVisitsFatherMotherThenExtraParentsAndSharedAncestorsOnc
     ARRACC_node* select = dagfix::addArracc(dag, x, {nullptr, c, a});
     bool_node* o1 = dag.add_output(-1, select, "o1");
     bool_node* o2 = dag.add_output(-1, x, "o2");
+    ASSERT_TRUE(noneNull({a, b, c, x, o1, o2}));
     // Ancestors are numbered first, so they get the higher numbers.
     EXPECT_EQ(o1->back_dfs(20), 14);
     EXPECT_EQ(b->id, 20);
@@ -95,8 +102,10 @@ TEST_F(NodeLinks, AttachAndUnlinkSkipAbsentAndRepeatedParents)
     bool_node* a = dag.add_input(-1, "a");
     bool_node* b = dag.add_input(-1, "b");
     bool_node* same = dag.make_node(a, a, bool_node::AND);
+    ASSERT_TRUE(noneNull({a, b, same}));
     EXPECT_EQ(a->child_set.count(), 1);
     bool_node* negation = dag.make_node(a, nullptr, bool_node::NOT);
+    ASSERT_NE(negation, nullptr);
     ARRACC_node* select = dagfix::addArracc(dag, nullptr, {a, nullptr, b});
     EXPECT_EQ(childrenOf(b), std::vector<bool_node*>{select});
     EXPECT_EQ(a->child_set.count(), 3);
@@ -120,6 +129,7 @@ TEST_F(NodeLinks, SubstituteParent)
     bool_node* a = dag.add_input(-1, "a");
     bool_node* b = dag.add_input(-1, "b");
     bool_node* both = dag.make_node(a, a, bool_node::OR);
+    ASSERT_TRUE(noneNull({b, both}));
     both->substitute_parent(a, b);
     EXPECT_EQ(both->mother, b);
     EXPECT_EQ(both->father, b);
@@ -150,6 +160,7 @@ TEST_F(NodeLinks, SwapChild)
     bool_node* x = dag.make_node(a, b, bool_node::AND);
     bool_node* y = dag.make_node(b, nullptr, bool_node::NOT);
     bool_node* z = dag.make_node(b, nullptr, bool_node::NOT);
+    ASSERT_NE(a, nullptr);
     a->swap_child(y, z);
     EXPECT_EQ(childrenOf(a), std::vector<bool_node*>{x});
     a->swap_child(x, z);
@@ -166,6 +177,7 @@ TEST_F(NodeLinks, AttachToExtraParentOnlyForItsOwnParents)
 {
     bool_node* a = dag.add_input(-1, "a");
     bool_node* b = dag.add_input(-1, "b");
+    ASSERT_NE(b, nullptr);
     ACTRL_node* control = new ACTRL_node();
     control->extra_parents = {a};
     control->attach_to_extra_parent(b);
@@ -184,6 +196,7 @@ TEST_F(NodeLinks, RedirectChildrenMovesEveryChildToTheNewNode)
     bool_node* x = dag.make_node(a, b, bool_node::AND);
     bool_node* u = dag.make_node(x, nullptr, bool_node::NOT);
     ARRACC_node* v = dagfix::addArracc(dag, b, {x, x});
+    ASSERT_TRUE(noneNull({x, u}));
     x->redirect_children(b);
     EXPECT_FALSE(hasChild(a, x));
     EXPECT_FALSE(hasChild(b, x));
@@ -198,6 +211,7 @@ TEST_F(NodeLinks, RemapParentsOnlyFollowsNodesTheOldDagHoldsAtTheirIds)
 {
     bool_node* a = dag.add_input(-1, "a");
     bool_node* b = dag.add_input(-1, "b");
+    ASSERT_NE(b, nullptr);
     SRC_node outside("outside");
     outside.id = 0;  // slot 0 holds a, not this node
     AND_node* x = new AND_node();
@@ -228,6 +242,7 @@ TEST_F(NodeLinks, RemapLinksRebuildsTheChildSetFromTheCopies)
 {
     bool_node* a = dag.add_input(-1, "a");
     bool_node* x = dag.make_node(a, nullptr, bool_node::NOT);
+    ASSERT_NE(a, nullptr);
     AND_node stranger;
     a->child_set.insert(&stranger);
     bool_node* a2 = dag.add_input(-1, "a2");
@@ -254,6 +269,7 @@ TEST_F(NodeLinks, RebindInputsReplacesOnlyKnownSourceParents)
     bool_node* y = dag.add_input(-1, "y");
     bool_node* n = dag.make_node(x, nullptr, bool_node::NOT);
     bool_node* both = dag.make_node(n, z, bool_node::AND);
+    ASSERT_TRUE(noneNull({n, both}));
     both->rebind_inputs(target);
     EXPECT_EQ(both->mother, n);  // not an input
     EXPECT_EQ(both->father, z);  // unknown to the target

@@ -88,6 +88,7 @@ TEST_F(NodeVisitorTest, DefaultVisitsReachTheGeneralOnes)
     names.process(dag);
     EXPECT_EQ(names.seen, (std::vector<std::string>{"AND name_2__AND", "ARRACC name_3__ARRACC"}));
     EXPECT_EQ(names.visit_result, dag.nodes.back());
+    ASSERT_NE(dag.nodes[3], nullptr);
     names.visit(*static_cast<ARRACC_node*>(dag.nodes[3]));
     EXPECT_EQ(names.visit_result, dag.nodes[2]);
 }
@@ -142,6 +143,7 @@ TEST_F(NodeVisitorTest, StoreNumbersNodesAfterTheDagsOwn)
 TEST_F(NodeVisitorTest, RestampChildrenInChildSetOrder)
 {
     bool_node* a = dag.add_input(-1, "a");
+    ASSERT_NE(a, nullptr);
     std::vector<bool_node*> children;
     for (int i = 0; i < 3; ++i)
         children.push_back(dag.make_node(a, nullptr, bool_node::NOT));
@@ -150,8 +152,10 @@ TEST_F(NodeVisitorTest, RestampChildrenInChildSetOrder)
     store.restamp_children(a);
     EXPECT_EQ(store.revision_counter, 8);
     int expected = 6;
-    for (bool_node* child : dagfix::childrenOf(a))
+    for (bool_node* child : dagfix::childrenOf(a)) {
+        ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->revision, expected++);
+    }
     EXPECT_EQ(a->revision, 0);
 }
 

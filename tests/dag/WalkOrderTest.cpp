@@ -14,6 +14,7 @@
 #include "BooleanDAG.h"
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int recursiveDfs(bool_node* node, int counter)
         return counter;
     node->mark = 1;
     for (bool_node* child : node->child_set) {
-        counter = recursiveDfs(child, counter);
+        counter = recursiveDfs(NOT_NULL(child), counter);
         if (counter < 0)
             throw std::runtime_error("no number left");
     }
@@ -142,6 +143,7 @@ TEST_F(WalkOrder, StackWalksNumberAndWriteAsTheRecursiveOnes)
 {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         buildRandom(seed);
+        ASSERT_TRUE(noneNull(dag.nodes)) << "seed " << seed;
         // Children first, from every node in vector order; a start counter
         // too small for the DAG fails at the same node in both.
         for (int start : {dag.size() - 1, dag.size() / 2}) {
@@ -188,6 +190,8 @@ TEST_F(WalkOrder, StackWalksNumberAndWriteAsTheRecursiveOnes)
         EXPECT_EQ(counter, expected) << "seed " << seed;
 
         dag.relabel();
+        ASSERT_FALSE(dag.nodes.empty());
+        ASSERT_TRUE(noneNull(dag.nodes)) << "seed " << seed;
         std::ostringstream cone, expected_cone;
         std::set<bool_node*> visited, expected_visited;
         dag.nodes.back()->write_cone_dot(cone, visited);

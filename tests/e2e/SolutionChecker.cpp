@@ -13,6 +13,7 @@
 #include "DagInterpreter.h"
 #include "InputParser.h"
 #include "../InputParser/InputFixture.h"
+#include "NonNull.h"
 #include "ProgramOptions.h"
 
 namespace {
@@ -58,12 +59,12 @@ public:
 
 int widthOf(const bool_node* node)
 {
-    return static_cast<const INTER_node*>(node)->nbits;
+    return static_cast<const INTER_node*>(NOT_NULL(node))->nbits;
 }
 
 bool isInteger(bool_node* node)
 {
-    return node->value_kind() == KIND_INTEGER;
+    return NOT_NULL(node)->value_kind() == KIND_INTEGER;
 }
 
 UfunCallback callsWith(const Values& controls);
@@ -75,13 +76,13 @@ int evaluateCall(const std::string& function, const std::vector<int>& args, cons
     auto found = gFunctionDags.find(function);
     if (found == gFunctionDags.end())
         throw DagInterpreterError("the call of " + function + " has no body to evaluate");
-    BooleanDAG& callee = *found->second;
+    BooleanDAG& callee = *NOT_NULL(found->second);
     const std::vector<bool_node*>& formals = callee.nodes_of_type(bool_node::SRC);
     if (formals.size() != args.size())
         throw DagInterpreterError("the call of " + function + " has the wrong number of arguments");
     Values inputs;
     for (size_t i = 0; i < formals.size(); ++i)
-        inputs[formals[i]->name] = args[i];
+        inputs[NOT_NULL(formals[i])->name] = args[i];
     DagEvaluation result = evaluateDag(callee, inputs, controls, callsWith(controls));
     if (!result.assertions_hold())
         throw DagInterpreterError("an assertion of " + function + " fails in a call");
@@ -107,12 +108,12 @@ std::map<std::string, int> problemControls(BooleanDAG& spec, BooleanDAG& parvel)
     std::vector<BooleanDAG*> pending{&spec, &parvel};
     std::set<BooleanDAG*> seen;
     while (!pending.empty()) {
-        BooleanDAG* dag = pending.back();
+        BooleanDAG* dag = NOT_NULL(pending.back());
         pending.pop_back();
         if (!seen.insert(dag).second)
             continue;
         for (bool_node* control : dag->nodes_of_type(bool_node::CTRL))
-            widths.emplace(control->name, widthOf(control));
+            widths.emplace(NOT_NULL(control)->name, widthOf(control));
         for (bool_node* node : dag->nodes) {
             auto* call = dynamic_cast<UFUN_node*>(node);
             auto callee = call == nullptr ? gFunctionDags.end() : gFunctionDags.find(call->function_name);
@@ -182,8 +183,8 @@ void dropUnassignedPairs(BooleanDAG& spec, BooleanDAG& parvel)
         delete output;
     };
     for (size_t k = 0; k < specOut.size() && k < parvelOut.size(); ++k)
-        if (specOut[k]->mother == nullptr && parvelOut[k]->mother == nullptr && specOut[k]->child_set.count() == 0 &&
-            parvelOut[k]->child_set.count() == 0) {
+        if (NOT_NULL(specOut[k])->mother == nullptr && NOT_NULL(parvelOut[k])->mother == nullptr &&
+            specOut[k]->child_set.count() == 0 && parvelOut[k]->child_set.count() == 0) {
             drop(spec, specOut[k]);
             drop(parvel, parvelOut[k]);
         }
@@ -213,7 +214,7 @@ void dropUnassignedPairs(BooleanDAG& spec, BooleanDAG& parvel)
     for (auto& function : gFunctionDags)
         dags.push_back(function.second);
     for (BooleanDAG* dag : dags)
-        for (bool_node* input : dag->nodes_of_type(bool_node::SRC))
+        for (bool_node* input : NOT_NULL(dag)->nodes_of_type(bool_node::SRC))
             if (isInteger(input))
                 static_cast<INTER_node*>(input)->nbits = 32;
 
@@ -228,7 +229,7 @@ void dropUnassignedPairs(BooleanDAG& spec, BooleanDAG& parvel)
             rest /= limits[i];
             parvelInputs[parvelIn[i]->name] = values[i];
             if (i < specIn.size())
-                specInputs[specIn[i]->name] = values[i];
+                specInputs[NOT_NULL(specIn[i])->name] = values[i];
             shown << " " << parvelIn[i]->name << "=" << values[i];
         }
         try {
@@ -266,11 +267,12 @@ void dropUnassignedPairs(BooleanDAG& spec, BooleanDAG& parvel)
         if (spec == gFunctionDags.end())
             return ::testing::AssertionFailure() << "no spec named " << entry.second;
         Values controls;
-        ::testing::AssertionResult read =
-            readControls(problemControls(*spec->second, *entry.first), lines, next, controls);
+        BooleanDAG& specDag = *NOT_NULL(spec->second);
+        BooleanDAG& parvelDag = *NOT_NULL(entry.first);
+        ::testing::AssertionResult read = readControls(problemControls(specDag, parvelDag), lines, next, controls);
         if (!read)
             return read << " (Parvel of " << entry.second << ")";
-        ::testing::AssertionResult correct = checkParvel(*spec->second, *entry.first, controls);
+        ::testing::AssertionResult correct = checkParvel(specDag, parvelDag, controls);
         if (!correct)
             return correct << " (Parvel of " << entry.second << ")";
         ++checked;

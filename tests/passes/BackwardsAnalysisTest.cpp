@@ -7,6 +7,7 @@
 #include "BackwardsAnalysis.h"
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
+#include "NonNull.h"
 #include "PassTesting.h"
 
 namespace {
@@ -24,9 +25,16 @@ protected:
         z = dag.add_input(-1, "z");
     }
 
-    bool_node* op(bool_node* mother, bool_node* father, NodeType type) { return dag.make_node(mother, father, type); }
-    bool_node* NOT(bool_node* operand) { return dag.make_node(operand, nullptr, bool_node::NOT); }
-    bool_node* out(bool_node* value, const std::string& name = "o") { return dag.add_output(-1, value, name); }
+    // The builders end the test when the DAG hands back no node.
+    bool_node* op(bool_node* mother, bool_node* father, NodeType type)
+    {
+        return NOT_NULL(dag.make_node(mother, father, type));
+    }
+    bool_node* NOT(bool_node* operand) { return NOT_NULL(dag.make_node(operand, nullptr, bool_node::NOT)); }
+    bool_node* out(bool_node* value, const std::string& name = "o")
+    {
+        return NOT_NULL(dag.add_output(-1, value, name));
+    }
 
     // Runs the pass, checking that the meaning is kept. Fixtures are built
     // in topological order, so ids already equal positions.
@@ -43,7 +51,8 @@ protected:
 
     int countOfType(NodeType type) const
     {
-        return int(std::count_if(dag.nodes.begin(), dag.nodes.end(), [type](bool_node* n) { return n->type == type; }));
+        return int(std::count_if(dag.nodes.begin(), dag.nodes.end(),
+                                 [type](bool_node* n) { return NOT_NULL(n)->type == type; }));
     }
 
     bool_node* x = nullptr;
@@ -71,6 +80,7 @@ TEST_F(BackwardsAnalysisTest, AndUnderAKnownFalseOperandBecomesTheConstantZero)
     out(outer);
     run();
     EXPECT_FALSE(contains(inner));
+    ASSERT_NE(outer->father, nullptr);
     ASSERT_EQ(outer->father->type, bool_node::CONST);
     EXPECT_EQ(static_cast<CONST_node*>(outer->father)->get_constant(), 0);
 }
@@ -91,6 +101,7 @@ TEST_F(BackwardsAnalysisTest, OrUnderAKnownTrueOperandBecomesTheConstantOne)
     bool_node* outer = op(x, inner, bool_node::OR);
     out(outer);
     run();
+    ASSERT_NE(outer->father, nullptr);
     ASSERT_EQ(outer->father->type, bool_node::CONST);
     EXPECT_EQ(static_cast<CONST_node*>(outer->father)->get_constant(), 1);
 }

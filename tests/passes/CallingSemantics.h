@@ -13,6 +13,7 @@
 #include "BooleanDAG.h"
 #include "DagFunctionToAssertion.h"
 #include "DagInterpreter.h"
+#include "NonNull.h"
 #include "PassTesting.h"
 
 // What a DAG with calls means, evaluated by calling: a call of a function of
@@ -36,9 +37,9 @@ public:
         : external_(std::move(external)), maxDepth_(maxDepth)
     {
         for (const auto& [name, dag] : functions) {
-            std::unique_ptr<BooleanDAG> copy(dag->deep_copy());
+            std::unique_ptr<BooleanDAG> copy(NOT_NULL(NOT_NULL(dag)->deep_copy()));
             for (bool_node* input : copy->nodes_of_type(bool_node::SRC))
-                static_cast<INTER_node*>(input)->nbits = 31;
+                static_cast<INTER_node*>(NOT_NULL(input))->nbits = 31;
             bodies_[name] = std::move(copy);
         }
     }
@@ -71,7 +72,7 @@ private:
         outcome.outputs = evaluation.outputs;
         outcome.holds = evaluation.assertions_hold();
         for (const bool_node* node : dag.nodes) {
-            if (node->type == bool_node::DST)
+            if (NOT_NULL(node)->type == bool_node::DST)
                 outcome.value = evaluation.value_of(node);
             const auto* site = dynamic_cast<const UFUN_node*>(node);
             if (site == nullptr || !bodies_.count(site->function_name) || evaluation.value_of(site->mother) != 1)
@@ -117,7 +118,7 @@ inline std::vector<std::pair<std::string, int>> controlsOf(BooleanDAG& dag)
 {
     std::vector<std::pair<std::string, int>> widths;
     for (bool_node* node : dag.nodes_of_type(bool_node::CTRL))
-        widths.emplace_back(node->name, static_cast<INTER_node*>(node)->nbits);
+        widths.emplace_back(NOT_NULL(node)->name, static_cast<INTER_node*>(node)->nbits);
     return widths;
 }
 

@@ -7,16 +7,24 @@
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
 #include "DagOptimizeCommutAssoc.h"
+#include "NonNull.h"
 #include "PassTesting.h"
 
 namespace {
 
 class CommutAssocTest : public dagfix::DagTest {
 protected:
-    bool_node* input(const std::string& name) { return dag.add_input(-1, name); }
-    bool_node* AND(bool_node* mother, bool_node* father) { return dag.make_node(mother, father, bool_node::AND); }
-    bool_node* OR(bool_node* mother, bool_node* father) { return dag.make_node(mother, father, bool_node::OR); }
-    bool_node* out(bool_node* value, const std::string& name) { return dag.add_output(-1, value, name); }
+    // The builders end the test when the DAG hands back no node.
+    bool_node* input(const std::string& name) { return NOT_NULL(dag.add_input(-1, name)); }
+    bool_node* AND(bool_node* mother, bool_node* father)
+    {
+        return NOT_NULL(dag.make_node(mother, father, bool_node::AND));
+    }
+    bool_node* OR(bool_node* mother, bool_node* father)
+    {
+        return NOT_NULL(dag.make_node(mother, father, bool_node::OR));
+    }
+    bool_node* out(bool_node* value, const std::string& name) { return NOT_NULL(dag.add_output(-1, value, name)); }
 
     // Runs the pass, checking that the meaning is kept. Fixtures are built
     // in topological order, so ids already equal positions.
@@ -44,7 +52,7 @@ protected:
 
     static bool operandsAre(const bool_node* node, const bool_node* mother, const bool_node* father)
     {
-        return node->mother == mother && node->father == father;
+        return NOT_NULL(node)->mother == mother && node->father == father;
     }
 
     std::vector<bool_node*> nodesBefore;
@@ -82,6 +90,7 @@ TEST_F(CommutAssocTest, OperandsSharedByTheSameRootsAreJoinedFirstThenTheBestPai
     ASSERT_EQ(created().size(), 3u);
     bool_node* l2 = o1->mother;
     bool_node* l3 = o2->mother;
+    ASSERT_TRUE(noneNull({l2, l3}));
     ASSERT_EQ(l2->mother, c);
     ASSERT_EQ(l3->mother, d);
     bool_node* l1 = l2->father;
@@ -123,6 +132,7 @@ TEST_F(CommutAssocTest, OperandGroupEqualToAnInteriorNodeReusesIt)
     ASSERT_EQ(created().size(), 2u);
     EXPECT_TRUE(contains(ab));
     for (bool_node* root : {o1->mother, o2->mother}) {
+        ASSERT_NE(root, nullptr);
         EXPECT_TRUE(root->mother == ab || root->father == ab);
         EXPECT_EQ(root->type, bool_node::AND);
     }
@@ -161,6 +171,7 @@ TEST_F(CommutAssocTest, OrRootUnderAnAndTreeIsReplacedBeneathIt)
     run();
     // Every AND reads OR nodes that are still in the DAG (the joiner's
     // replacements), and the meaning is the same (checked by run).
+    ASSERT_TRUE(noneNull(dag.nodes));
     for (bool_node* node : dag.nodes) {
         if (node->type != bool_node::AND)
             continue;
@@ -183,6 +194,7 @@ TEST_F(CommutAssocTest, BrokenJoinerInvariantsAreErrors)
                              "The intersection can't be empty if we are going to join them");
     joiner.covers[10] = {a->id, b->id};
     bool_node* root = dag.make_node(a, b, bool_node::AND);
+    ASSERT_NE(root, nullptr);
     root->id = 10;
     dagfix::expectBasicError([&] { joiner.replacement(root); }, "This can't be happening");
     dag.append_nodes(pass.fresh_nodes);

@@ -13,6 +13,7 @@
 #include "DagElimUFUN.h"
 #include "DagFixtures.h"
 #include "DagInterpreter.h"
+#include "NonNull.h"
 #include "PassTesting.h"
 
 namespace {
@@ -63,9 +64,16 @@ protected:
         return dagfix::addUfun(d, f, 1, guard, args);
     }
 
-    bool_node* out(BooleanDAG& d, bool_node* value, const std::string& name) { return d.add_output(-1, value, name); }
+    // The builders end the test when the DAG hands back no node.
+    bool_node* out(BooleanDAG& d, bool_node* value, const std::string& name)
+    {
+        return NOT_NULL(d.add_output(-1, value, name));
+    }
 
-    bool_node* NOT(BooleanDAG& d, bool_node* operand) { return d.make_node(operand, nullptr, bool_node::NOT); }
+    bool_node* NOT(BooleanDAG& d, bool_node* operand)
+    {
+        return NOT_NULL(d.make_node(operand, nullptr, bool_node::NOT));
+    }
 
     // node = ARRACC(EQ(now, earlier), [otherwise, matched]).
     static void expectComparison(bool_node* node, bool_node* now, bool_node* earlier, bool_node* otherwise,
@@ -86,7 +94,7 @@ protected:
     {
         std::vector<bool_node*> found;
         for (bool_node* node : d.nodes)
-            if (node->type == type)
+            if (NOT_NULL(node)->type == type)
                 found.push_back(node);
         return found;
     }
@@ -137,6 +145,7 @@ TEST_F(ElimTest, ThirdCallIsComparedWithTheFirstCallOutermost)
     bool_node* f1 = spec.find_named_node("f_1");
     bool_node* f2 = spec.find_named_node("f_2");
     expectComparison(o2->mother, y, x, f1, f0);
+    ASSERT_NE(o3->mother, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectComparison(o3->mother, z, x, static_cast<arith_node*>(o3->mother)->extra_parents[0], f0));
     expectComparison(static_cast<arith_node*>(o3->mother)->extra_parents[0], z, y, f2, f1);
     expectLinked(spec);
@@ -157,6 +166,7 @@ TEST_F(ElimTest, ParvelCallsAreComparedWithTheSpecsCallsToo)
     bool_node* f1 = spec.find_named_node("f_1");
     bool_node* f2 = parvel.find_named_node("f_2");
     ASSERT_NE(f2, nullptr);
+    ASSERT_NE(o->mother, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectComparison(o->mother, p, x, static_cast<arith_node*>(o->mother)->extra_parents[0], f0));
     expectComparison(static_cast<arith_node*>(o->mother)->extra_parents[0], p, y, f2, f1);
     expectLinked(spec);
@@ -185,7 +195,9 @@ TEST_F(ElimTest, SymmetricModeLooksLaterParvelCallsUpAmongTheSpecsCalls)
     bool_node* f0 = spec.find_named_node("f_0");
     bool_node* f1 = parvel.find_named_node("f_1");
     expectComparison(first->mother, p, x, f1, f0);
+    ASSERT_NE(second->mother, nullptr);
     bool_node* unmatched = static_cast<arith_node*>(second->mother)->extra_parents[0];
+    ASSERT_NE(unmatched, nullptr);
     ASSERT_EQ(unmatched->type, bool_node::CONST);
     EXPECT_EQ(static_cast<CONST_node*>(unmatched)->get_constant(), 0);
     expectComparison(second->mother, q, x, unmatched, f0);
@@ -194,11 +206,14 @@ TEST_F(ElimTest, SymmetricModeLooksLaterParvelCallsUpAmongTheSpecsCalls)
     ASSERT_EQ(asserts.size(), 1u);
     EXPECT_EQ(static_cast<ASSERT_node*>(asserts[0])->get_assert_text(), "f: UFUN is being misused");
     bool_node* never = asserts[0]->mother;
+    ASSERT_NE(never, nullptr);
     EXPECT_EQ(never->type, bool_node::NOT);
     EXPECT_EQ(never->name, "NOTfa");
     bool_node* misuse = never->mother;
+    ASSERT_NE(misuse, nullptr);
     ASSERT_EQ(misuse->type, bool_node::AND);
     EXPECT_EQ(misuse->father, g);
+    ASSERT_NE(misuse->mother, nullptr);
     EXPECT_EQ(misuse->mother->type, bool_node::NOT);
     EXPECT_EQ(misuse->mother->name, "FAFUFO");
     EXPECT_EQ(misuse->mother->mother, second->mother->mother);  // q differs from x
@@ -229,6 +244,7 @@ TEST_F(ElimTest, SymmetricModeWithoutSpecCallsLetsOnlyTheFirstParvelCallHaveAVal
 
     EXPECT_EQ(first->mother, parvel.find_named_node("f_0"));
     for (bool_node* later : {second, third}) {
+        ASSERT_NE(later->mother, nullptr);
         ASSERT_EQ(later->mother->type, bool_node::CONST);
         EXPECT_EQ(static_cast<CONST_node*>(later->mother)->get_constant(), 0);
     }
@@ -236,6 +252,7 @@ TEST_F(ElimTest, SymmetricModeWithoutSpecCallsLetsOnlyTheFirstParvelCallHaveAVal
     ASSERT_EQ(asserts.size(), 2u);
     for (bool_node* assertion : asserts) {
         EXPECT_EQ(static_cast<ASSERT_node*>(assertion)->get_assert_text(), "f: UFUN is being misused");
+        ASSERT_NE(assertion->mother, nullptr);
         EXPECT_EQ(assertion->mother->name, "gNOTfa");
         EXPECT_EQ(assertion->mother->mother, g);
     }
@@ -273,6 +290,7 @@ TEST_F(ElimTest, FreshInputsSkipNamesTheSpecOrTheParvelAlreadyUse)
     expectComparison(o2->mother, taken, x, f2, f1);
     bool_node* f4 = parvel.find_named_node("f_4");
     ASSERT_NE(f4, nullptr);
+    ASSERT_NE(o3->mother, nullptr);
     EXPECT_EQ(static_cast<arith_node*>(o3->mother)->extra_parents[1], f1);
     EXPECT_EQ(spec.find_named_node("f_0"), taken);
 }
@@ -309,9 +327,11 @@ TEST_F(ElimTest, ComparatorIsBuiltOnceAsAChainOfEqualities)
     bool_node* output = comparator.find_named_node("OUT");
     ASSERT_NE(output, nullptr);
     bool_node* chain = output->mother;
+    ASSERT_NE(chain, nullptr);
     ASSERT_EQ(chain->type, bool_node::AND);
     for (int i = 0; i < 2; ++i) {
         bool_node* equal = i == 0 ? chain->mother : chain->father;
+        ASSERT_NE(equal, nullptr) << i;
         ASSERT_EQ(equal->type, bool_node::EQ);
         EXPECT_EQ(equal->mother, comparator.find_named_node("ina_" + std::to_string(i)));
         EXPECT_EQ(equal->father, comparator.find_named_node("inb_" + std::to_string(i)));
@@ -386,6 +406,7 @@ TEST_F(ElimSoundness, OneArgumentFunctionWithNestedCalls)
     out(spec, spec.make_node(calls[1], nested, bool_node::XOR), "mix");
     dagfix::addAssert(spec, spec.make_node(calls[2], NOT(spec, calls[3]), bool_node::OR), "a");
     std::unique_ptr<BooleanDAG> original(spec.deep_copy());
+    ASSERT_NE(original, nullptr);
 
     DagElimUFUN().process(spec);
     expectLinked(spec);
@@ -416,6 +437,7 @@ TEST_F(ElimSoundness, TwoArgumentFunction)
     for (size_t i = 0; i < argLists.size(); ++i)
         out(spec, call(spec, nullptr, argLists[i], "g"), "c" + std::to_string(i));
     std::unique_ptr<BooleanDAG> original(spec.deep_copy());
+    ASSERT_NE(original, nullptr);
     DagElimUFUN().process(spec);
     expectLinked(spec);
     expectSameMeaningsAsInterpretations(*original, spec, 2);
@@ -436,6 +458,7 @@ TEST_F(ElimSoundness, MiterOfSpecAndParvelWithSharedRecords)
 
     std::unique_ptr<BooleanDAG> reference(spec.deep_copy());
     std::unique_ptr<BooleanDAG> referenceParvel(parvel.deep_copy());
+    ASSERT_TRUE(noneNull({reference.get(), referenceParvel.get()}));
     reference->build_miter(*referenceParvel);
     releaseLeftovers(*referenceParvel, *reference);
 

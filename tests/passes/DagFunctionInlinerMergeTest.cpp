@@ -84,7 +84,9 @@ TEST_F(CallMergingTest, CallsWithExclusiveGuardsBecomeOneCall)
     EXPECT_EQ(lines, expected);
     ASSERT_EQ(callCount(dag), 1);
     UFUN_node* merged = onlyCall();
+    ASSERT_NE(merged, nullptr);
     ASSERT_EQ(merged->extra_parents.size(), 1u);
+    ASSERT_NE(merged->extra_parents[0], nullptr);
     EXPECT_EQ(merged->extra_parents[0]->type, bool_node::ARITH_NODE);
 }
 
@@ -277,6 +279,7 @@ TEST(CallMergingRandom, KeepsTheMeaningOfRandomDags)
         dag.remove_dead_nodes();
         dag.relabel();
         std::unique_ptr<BooleanDAG> reference(dag.deep_copy());
+        ASSERT_NE(reference, nullptr) << "seed " << seed;
 
         FunctionMap noBodies;
         CaptureStream out(std::cout);

@@ -17,6 +17,7 @@
 #include "CaptureStreams.h"
 #include "DagFunctionInliner.h"
 #include "InlinerFixture.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -86,9 +87,10 @@ protected:
         BooleanDAG& dag = function(name);
         std::set<std::pair<std::string, int>> holes;
         for (auto& entry : gFunctionDags)
-            for (const auto& hole : calling::controlsOf(*entry.second))
+            for (const auto& hole : calling::controlsOf(*NOT_NULL(entry.second)))
                 holes.insert(hole);
-        calling::expectSameMeaning(*semantics, *original, dag, {holes.begin(), holes.end()}, opaque, rounds);
+        calling::expectSameMeaning(*semantics, *NOT_NULL(original.get()), dag, {holes.begin(), holes.end()}, opaque,
+                                   rounds);
         return lines;
     }
 
@@ -116,6 +118,7 @@ TEST_P(InlinerProgramTest, HolesOfCalleesAreOneHolePerName)
         expectInliningKeepsMeaning(name);
         std::vector<bool_node*> controls = function(name).nodes_of_type(bool_node::CTRL);
         ASSERT_EQ(controls.size(), 1u);
+        ASSERT_NE(controls[0], nullptr);
         EXPECT_EQ(controls[0]->name, "k");
     }
 }

@@ -10,6 +10,7 @@
 #include "DagFixtures.h"
 #include "DagFunctionInliner.h"
 #include "InlinerFixture.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     {
         std::multiset<std::string> names;
         for (bool_node* control : dag.nodes_of_type(bool_node::CTRL))
-            names.insert(control->name);
+            names.insert(NOT_NULL(control)->name);
         return names;
     }
 
@@ -141,11 +142,13 @@ TEST_F(DagFunctionInlinerTest, CalleeAssertionsHoldWhereTheCallIsMade)
     inlineInto(10);
 
     int asserts = 0;
+    ASSERT_TRUE(noneNull(dag.nodes));
     for (bool_node* node : dag.nodes) {
         if (node->type != bool_node::ASSERT)
             continue;
         ++asserts;
         EXPECT_EQ(static_cast<ASSERT_node*>(node)->get_assert_text(), "p must hold");
+        ASSERT_NE(node->mother, nullptr);
         ASSERT_EQ(node->mother->type, bool_node::OR);
     }
     EXPECT_EQ(asserts, 1);
@@ -243,7 +246,10 @@ TEST_F(DagFunctionInlinerTest, DagWithoutCallsRunsOnePassSilently)
     dag.add_output(-1, dag.make_node(a, a, bool_node::AND), "r");
     EXPECT_TRUE(inlineInto(10).empty());
     ASSERT_EQ(dag.size(), 2);
-    EXPECT_EQ(dag.nodes_of_type(bool_node::DST)[0]->mother, a);
+    const std::vector<bool_node*>& outputs = dag.nodes_of_type(bool_node::DST);
+    ASSERT_FALSE(outputs.empty());
+    ASSERT_NE(outputs[0], nullptr);
+    EXPECT_EQ(outputs[0]->mother, a);
 }
 
 // f(x) = x == 0 ? 0 : f(x - 1) + 1, guarded by x != 0, inlined into f
@@ -310,6 +316,7 @@ TEST_F(DagFunctionInlinerTest, FunctionWithoutOutputsIsReportedByName)
     parvel.add_output(-1, parvel.make_node(parvel.add_input(-1, "x"), parvel.add_control(-1, "c"), bool_node::AND),
                       "o");
     spec.build_miter(parvel);
+    ASSERT_TRUE(noneNull(parvel.nodes));
     for (bool_node* node : parvel.nodes)
         if (node->type == bool_node::DST || std::find(spec.nodes.begin(), spec.nodes.end(), node) == spec.nodes.end())
             delete node;

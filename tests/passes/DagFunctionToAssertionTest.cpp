@@ -8,6 +8,7 @@
 #include "DagFixtures.h"
 #include "DagFunctionToAssertion.h"
 #include "DagInterpreter.h"
+#include "NonNull.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     {
         std::vector<bool_node*> found;
         for (bool_node* node : dag.nodes)
-            if (node->type == type)
+            if (NOT_NULL(node)->type == type)
                 found.push_back(node);
         return found;
     }
@@ -63,6 +64,8 @@ TEST_F(DagFunctionToAssertionTest, CallsWithABodyBecomeZeroAndAnAssertionOnTheGu
     EXPECT_TRUE(calls().empty());
     std::vector<bool_node*> outputs = dag.nodes_of_type(bool_node::DST);
     ASSERT_EQ(outputs.size(), 2u);
+    ASSERT_TRUE(noneNull(outputs));
+    ASSERT_NE(outputs[0]->mother, nullptr);
     ASSERT_EQ(outputs[0]->mother->type, bool_node::CONST);
     EXPECT_EQ(outputs[0]->mother, outputs[1]->mother);
     EXPECT_EQ(static_cast<CONST_node*>(outputs[0]->mother)->get_constant(), 0);
@@ -71,7 +74,9 @@ TEST_F(DagFunctionToAssertionTest, CallsWithABodyBecomeZeroAndAnAssertionOnTheGu
     ASSERT_EQ(asserts.size(), 2u);
     std::vector<std::string> texts;
     for (bool_node* node : asserts) {
+        ASSERT_NE(node->mother, nullptr);
         ASSERT_EQ(node->mother->type, bool_node::NOT);
+        ASSERT_NE(node->mother->mother, nullptr);
         texts.push_back(static_cast<ASSERT_node*>(node)->get_assert_text() + " on " + node->mother->mother->name);
     }
     std::sort(texts.begin(), texts.end());

@@ -9,6 +9,7 @@
 #include "DagFixtures.h"
 #include "ExtractEvaluationCondition.h"
 #include "NodeStore.h"
+#include "NonNull.h"
 #include "PassTesting.h"
 
 namespace {
@@ -24,6 +25,7 @@ protected:
         b = dag.add_input(-1, "b");
         v = dag.add_input(-1, "v");
         w = dag.add_input(-1, "w");
+        ASSERT_TRUE(noneNull({a, b, v, w}));
     }
 
     // The nodes the object made join the DAG, which frees them.
@@ -79,6 +81,7 @@ TEST_F(EvaluationConditionTest, NestedSelectionsGiveTheConjunctionOfTheirLiteral
     ASSERT_EQ(store.fresh_nodes.size(), 3u);
     bool_node* notA = store.fresh_nodes[0];
     bool_node* notB = store.fresh_nodes[1];
+    ASSERT_TRUE(noneNull({notA, notB}));
     EXPECT_EQ(answer, store.fresh_nodes[2]);
     EXPECT_EQ(answer->type, bool_node::AND);
     EXPECT_EQ(answer->mother, notA);
@@ -108,6 +111,7 @@ TEST_F(EvaluationConditionTest, EachSelectionHasATreeOfItsOwn)
     ASSERT_EQ(answer->type, bool_node::OR);
     EXPECT_NE(answer->mother, answer->father);
     for (bool_node* literal : {answer->mother, answer->father}) {
+        ASSERT_NE(literal, nullptr);
         EXPECT_EQ(literal->type, bool_node::NOT);
         EXPECT_EQ(literal->mother, a);
     }

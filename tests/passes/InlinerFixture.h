@@ -13,6 +13,7 @@
 #include "CaptureStreams.h"
 #include "DagFixtures.h"
 #include "DagFunctionInliner.h"
+#include "NonNull.h"
 
 // Hand-built callers and callees for the inliner: `dag` is the caller, the
 // callees live in `functions`. inlineInto runs the whole inlining and
@@ -81,8 +82,8 @@ protected:
     // The inlined DAG means what the caller meant (calling::expectSameMeaning).
     int expectSameMeaning(int rounds = 10)
     {
-        return calling::expectSameMeaning(*semantics, *original, dag, calling::controlsOf(dag), ufun,
-                                          rounds);
+        return calling::expectSameMeaning(*semantics, *NOT_NULL(original.get()), dag, calling::controlsOf(dag),
+                                          ufun, rounds);
     }
 
     static int firstArgument(const std::string&, const std::vector<int>& args) { return args.empty() ? 0 : args[0]; }

@@ -13,6 +13,7 @@
 #include "BooleanDAG.h"
 #include "DagFixtures.h"
 #include "DagInterpreter.h"
+#include "NonNull.h"
 
 // Helpers for checking that a pass keeps the meaning of a DAG: every
 // assignment of the inputs is enumerated and the outputs (by name) and
@@ -77,13 +78,14 @@ inline std::vector<std::pair<std::string, int>> inputsOf(BooleanDAG& dag)
     std::vector<std::pair<std::string, int>> inputs;
     for (NodeType type : {bool_node::SRC, bool_node::CTRL})
         for (bool_node* input : dag.nodes_of_type(type))
-            inputs.emplace_back(input->name, static_cast<INTER_node*>(input)->nbits);
+            inputs.emplace_back(NOT_NULL(input)->name, static_cast<INTER_node*>(input)->nbits);
     return inputs;
 }
 
 inline bool hasChild(const bool_node* parent, bool_node* child)
 {
-    return parent->child_set.find(child) != parent->child_set.end();
+    const ChildHashSet& children = NOT_NULL(parent)->child_set;
+    return children.find(child) != children.end();
 }
 
 // Runs the pass on the DAG and expects the same meaning on every input.
@@ -91,6 +93,7 @@ template <class RunPass>
 void expectPassKeepsMeaning(BooleanDAG& dag, RunPass runPass)
 {
     std::unique_ptr<BooleanDAG> reference(dag.deep_copy());
+    ASSERT_NE(reference, nullptr);
     runPass(dag);
     for (const Assignment& inputs : allAssignments(inputsOf(*reference)))
         ASSERT_EQ(meaning(dag, inputs), meaning(*reference, inputs)) << "on input " << ::testing::PrintToString(inputs);

@@ -12,6 +12,7 @@
 #include "DagOptim.h"
 #include "DagOptimizeCommutAssoc.h"
 #include "InputParser.h"
+#include "NonNull.h"
 #include "PassTesting.h"
 
 namespace {
@@ -44,8 +45,10 @@ protected:
 TEST_F(ProblemPipeline, PassesKeepTheMeaningOfAParsedMiter)
 {
     parse(kProgram);
+    ASSERT_FALSE(gParvelToSpec.empty());
     std::unique_ptr<BooleanDAG> problem(function("spec").deep_copy());
-    std::unique_ptr<BooleanDAG> parvel(gParvelToSpec.begin()->first->deep_copy());
+    std::unique_ptr<BooleanDAG> parvel(NOT_NULL(gParvelToSpec.begin()->first)->deep_copy());
+    ASSERT_TRUE(noneNull({problem.get(), parvel.get()}));
     CaptureStream out(std::cout);
     {
         DagElimUFUN elim;
@@ -59,6 +62,7 @@ TEST_F(ProblemPipeline, PassesKeepTheMeaningOfAParsedMiter)
     for (bool_node* node : parvel->nodes)
         if (std::find(problem->nodes.begin(), problem->nodes.end(), node) == problem->nodes.end())
             delete node;
+    ASSERT_TRUE(noneNull(problem->nodes));
     EXPECT_TRUE(std::none_of(problem->nodes.begin(), problem->nodes.end(), [](bool_node* node) {
         return node->type == bool_node::ARITH_NODE && static_cast<arith_node*>(node)->subtype == arith_node::UFUN;
     }));

@@ -11,6 +11,7 @@
 #include "BasicError.h"
 #include "BooleanDAG.h"
 #include "CaptureStreams.h"
+#include "NonNull.h"
 
 // Small builders for hand-made DAGs in tests. Each makes one node, sets its
 // parents, attaches it to them and appends it to the DAG (so it gets the
@@ -80,10 +81,17 @@ inline UFUN_node* addUfun(BooleanDAG& dag, const std::string& function, int nbit
     return node;
 }
 
+// The DAG's node of that name; a name the DAG does not know ends the test.
+inline bool_node& nodeNamed(const BooleanDAG& dag, const std::string& name)
+{
+    return *nonNullAt(dag.find_named_node(name), "the node named " + name, __FILE__, __LINE__);
+}
+
 // The children of a node in child-set order.
 inline std::vector<bool_node*> childrenOf(const bool_node* node)
 {
-    return std::vector<bool_node*>(node->child_set.begin(), node->child_set.end());
+    const ChildHashSet& children = NOT_NULL(node)->child_set;
+    return std::vector<bool_node*>(children.begin(), children.end());
 }
 
 // The Parvel's inputs, outputs and controls. Once build_miter has joined

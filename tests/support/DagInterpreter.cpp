@@ -206,6 +206,8 @@ private:
 
 int DagEvaluation::value_of(const bool_node* node) const
 {
+    if (node == nullptr)
+        throw DagInterpreterError("no value for a null node");
     size_t at = positionOf(*this, node);
     if (at == kNowhere)
         throw DagInterpreterError("no value for " + node->get_name());

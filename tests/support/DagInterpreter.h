@@ -38,7 +38,8 @@ struct DagEvaluation {
     std::vector<const ASSERT_node*> failed_assertions;  // in vector order
 
     bool assertions_hold() const { return failed_assertions.empty(); }
-    // The value of a node of the evaluated DAG.
+    // The value of a node of the evaluated DAG; throws DagInterpreterError
+    // for any other node, null included.
     int value_of(const bool_node* node) const;
     int output(const std::string& name) const;
 
