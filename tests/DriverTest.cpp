@@ -20,11 +20,12 @@ protected:
         parse(text);
         Driver driver(options.get(), createSolver);
         auto entry = gParvelToSpec.begin();
-        std::vector<bool_node*> io = dagfix::ioNodesOf(*entry->first);
-        BooleanDAG* problem = driver.buildProblem(gFunctionDags.at(entry->second), entry->first, gFunctionDags);
+        BooleanDAG* parvel = NOT_NULL(entry == gParvelToSpec.end() ? nullptr : entry->first);
+        std::vector<bool_node*> io = dagfix::ioNodesOf(*parvel);
+        BooleanDAG* problem = NOT_NULL(driver.buildProblem(gFunctionDags.at(entry->second), parvel, gFunctionDags));
         // The spec's DAG, the miter, owns the Parvel's other nodes now.
         dagfix::deleteIoNodesLeftOut(io, *problem);
-        entry->first->nodes.clear();
+        parvel->nodes.clear();
         return *problem;
     }
 
@@ -32,7 +33,7 @@ protected:
     {
         std::set<std::string> names;
         for (bool_node* input : dag.nodes_of_type(bool_node::SRC))
-            names.insert(input->name);
+            names.insert(NOT_NULL(input)->name);
         return names;
     }
 
@@ -43,7 +44,7 @@ protected:
         for (int n = 0; n < (1 << inputs.size()); ++n) {
             std::map<std::string, int> values;
             for (size_t i = 0; i < inputs.size(); ++i)
-                values[inputs[i]->name] = (n >> i) & 1;
+                values[NOT_NULL(inputs[i])->name] = (n >> i) & 1;
             if (!evaluateDag(dag, values).assertions_hold())
                 return false;
         }

@@ -63,6 +63,7 @@ TEST_F(CreatorTest, ConstantNamesShareOneNode)
     EXPECT_EQ(first, "t0_");
     EXPECT_EQ(second, "t1_");
     bool_node* node = creator.node_for_name(first);
+    ASSERT_NE(node, nullptr);
     EXPECT_EQ(node, creator.node_for_name(second));
     EXPECT_EQ(static_cast<CONST_node*>(node)->get_constant(), 5);
     EXPECT_EQ(creator.simplifier.fresh_nodes.size(), 1u);
@@ -73,6 +74,7 @@ TEST_F(CreatorTest, UnboundNamesReadAsTheConstantMinus333)
 {
     EXPECT_EQ(creator.node_for_name(""), nullptr);
     bool_node* placeholder = creator.node_for_name("nowhere");
+    ASSERT_NE(placeholder, nullptr);
     ASSERT_EQ(placeholder->type, bool_node::CONST);
     EXPECT_EQ(static_cast<CONST_node*>(placeholder)->get_constant(), -333);
     EXPECT_EQ(creator.node_for_name("elsewhere"), placeholder);
@@ -98,6 +100,7 @@ TEST_F(CreatorTest, IdsCountTheNodesOfBothPlaces)
     bool_node* c = creator.node_for_name(creator.name_for_constant(2));
     bool_node* h = creator.add_control(-1, "h");
     bool_node* m = creator.new_node("n", "h", bool_node::AND, "");
+    ASSERT_TRUE(noneNull({a, n, o, c, h, m}));
     EXPECT_EQ(a->id, 0);
     EXPECT_EQ(n->id, 1);
     EXPECT_EQ(o->id, 2);
@@ -117,6 +120,7 @@ TEST_F(CreatorTest, BuiltNodesBindTheirOwnName)
     choice->name = "a";  // rebinds a bound name without complaint
     choice->father = choice;  // overwritten by the (empty) father name
     bool_node* kept = creator.new_node("a", "", choice);
+    ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->father, nullptr);
     EXPECT_EQ(creator.vars_by_name.at("a"), kept);
     EXPECT_TRUE(kept->name.empty());

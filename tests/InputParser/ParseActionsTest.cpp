@@ -28,21 +28,24 @@ protected:
     }
 
     BooleanDAG& dag() { return function("f"); }
-    bool_node* named(const std::string& name) { return dag().find_named_node(name); }
+    bool_node* named(const std::string& name) { return &dagfix::nodeNamed(dag(), name); }
     // The value assigned to an output.
-    bool_node* valueOf(const std::string& output) { return named(output)->mother; }
+    bool_node* valueOf(const std::string& output) { return NOT_NULL(named(output)->mother); }
 
-    static std::vector<bool_node*> choices(bool_node* node) { return static_cast<arith_node*>(node)->extra_parents; }
+    static std::vector<bool_node*> choices(bool_node* node)
+    {
+        return static_cast<arith_node*>(NOT_NULL(node))->extra_parents;
+    }
     static int constantOf(bool_node* node)
     {
-        EXPECT_EQ(node->type, bool_node::CONST);
+        EXPECT_EQ(NOT_NULL(node)->type, bool_node::CONST);
         return static_cast<CONST_node*>(node)->get_constant();
     }
     int countOfType(NodeType type)
     {
         int count = 0;
         for (bool_node* node : dag().nodes)
-            count += node->type == type;
+            count += NOT_NULL(node)->type == type;
         return count;
     }
 };
@@ -58,12 +61,14 @@ TEST_F(ActionsTest, OperatorsOnTerms)
     bool_node* difference = valueOf("d");
     EXPECT_EQ(difference->type, bool_node::PLUS);
     EXPECT_EQ(difference->mother, named("a"));
+    ASSERT_NE(difference->father, nullptr);
     EXPECT_EQ(difference->father->type, bool_node::NEG);
     EXPECT_EQ(difference->father->mother, named("b"));
     EXPECT_EQ(valueOf("m")->type, bool_node::TIMES);
     EXPECT_EQ(valueOf("e")->type, bool_node::EQ);
     // l != r is NOT (l == r).
     EXPECT_EQ(valueOf("n")->type, bool_node::NOT);
+    ASSERT_NE(valueOf("n")->mother, nullptr);
     EXPECT_EQ(valueOf("n")->mother->type, bool_node::EQ);
     EXPECT_EQ(valueOf("n")->mother->mother, named("a"));
     EXPECT_EQ(valueOf("l")->type, bool_node::LE);
@@ -116,13 +121,13 @@ TEST_F(ActionsTest, AssertionsWithAndWithoutMessages)
     build("bit a, bit b", "assert a; assert b : \"b holds\"; assert a : \"b holds\";");
     std::vector<ASSERT_node*> checks;
     for (bool_node* node : dag().nodes)
-        if (node->type == bool_node::ASSERT)
+        if (NOT_NULL(node)->type == bool_node::ASSERT)
             checks.push_back(static_cast<ASSERT_node*>(node));
     ASSERT_EQ(checks.size(), 3u);
     std::multiset<std::pair<std::string, std::string>> seen;
     for (ASSERT_node* check : checks) {
         EXPECT_TRUE(check->name.empty());
-        seen.insert({check->mother->name, check->get_assert_text()});
+        seen.insert({NOT_NULL(check->mother)->name, check->get_assert_text()});
     }
     EXPECT_EQ(seen, (std::multiset<std::pair<std::string, std::string>>{{"a", ""}, {"b", "b holds"}, {"a", "b holds"}}));
 }
@@ -154,7 +159,10 @@ TEST_F(ActionsTest, ConditionalIsBuiltBeforeItsChoicesAreLookedUp)
 {
     build("bit c, !int o", "o = c ? nowhere : c;");
     bool_node* conditional = valueOf("o");
-    EXPECT_LT(conditional->uid, choices(conditional)[1]->uid);
+    const std::vector<bool_node*> options = choices(conditional);
+    ASSERT_EQ(options.size(), 2u);
+    ASSERT_NE(options[1], nullptr);
+    EXPECT_LT(conditional->uid, options[1]->uid);
 }
 
 TEST_F(ActionsTest, ArrayAssignment)
@@ -170,7 +178,10 @@ TEST_F(ActionsTest, ArrayAssignment)
     }
     // The new value is looked up before the first ARRASS is made.
     bool_node* element = valueOf("q");
-    EXPECT_GT(element->uid, choices(element)[1]->uid);
+    const std::vector<bool_node*> values = choices(element);
+    ASSERT_EQ(values.size(), 2u);
+    ASSERT_NE(values[1], nullptr);
+    EXPECT_GT(element->uid, values[1]->uid);
     EXPECT_EQ(constantOf(choices(element)[1]), -333);
     EXPECT_EQ(buildError("int i, int a, int b, int v", "$ x y z $$ a b $ [i] = v;"), "Error: This can't happen");
     EXPECT_EQ(buildError("int i, int a, int v", "$ i $$ a $ [i] = v;"),
@@ -270,11 +281,11 @@ TEST_F(ActionsTest, Calls)
     EXPECT_EQ(call->mother, named("c"));
     EXPECT_EQ(call->extra_parents, (std::vector<bool_node*>{named("a"), named("b")}));
     EXPECT_TRUE(call->name.empty());
-    EXPECT_EQ(gCurrentCreator->vars_by_name.at("squa_0__"), call);
+    EXPECT_EQ(NOT_NULL(gCurrentCreator)->vars_by_name.at("squa_0__"), call);
     auto* short_call = static_cast<UFUN_node*>(valueOf("p"));
     EXPECT_EQ(short_call->function_name, "g");
     EXPECT_EQ(short_call->nbits, 1);
-    EXPECT_EQ(gCurrentCreator->vars_by_name.at("t1_"), short_call);
+    EXPECT_EQ(NOT_NULL(gCurrentCreator)->vars_by_name.at("t1_"), short_call);
     // A call without arguments is an input named after the function.
     bool_node* seed = named("seed");
     ASSERT_EQ(seed->type, bool_node::SRC);
@@ -303,7 +314,7 @@ TEST_F(ActionsTest, UnaryOperatorsAndParentheses)
     EXPECT_EQ(valueOf("o")->type, bool_node::NOT);
     EXPECT_EQ(valueOf("o")->mother, named("a"));
     EXPECT_EQ(valueOf("p")->type, bool_node::NEG);
-    EXPECT_EQ(valueOf("p")->mother->type, bool_node::PLUS);
+    EXPECT_EQ(NOT_NULL(valueOf("p")->mother)->type, bool_node::PLUS);
 }
 
 TEST_F(ActionsTest, NamesLikeTemporariesKeepTheirMeaning)
