@@ -452,8 +452,7 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in, const std::string& fileN
     inputs.resize(n, 0);
     std::srand(unsigned(seed));
 
-    const std::vector<std::string> words = Checkpointer::readRecords(in, fileName);
-    checkpointer.replaying(fileName, words.size());
+    const std::vector<std::string> words = checkpointer.readRecords(in, fileName);
     size_t lastVector = words.size();
     for (size_t i = 0; i < words.size(); ++i)
         if (words[i][0] == 'f' || words[i][0] == 'c')

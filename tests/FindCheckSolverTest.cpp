@@ -10,6 +10,7 @@
 
 #include "CaptureStreams.h"
 #include "ErrorCapture.h"
+#include "FailingStream.h"
 #include "LoopTestSupport.h"
 #include "FindCheckSolver.h"
 #include "ProgramOptions.h"
@@ -569,8 +570,9 @@ TEST_F(RestoreTest, CorruptedRecords)
     struct Case { const char* text; std::string error; } cases[] = {
         {"f1x", "Error: CORRUPTED FILE f 1 of 2  x"},
         {"f10x", ""},
-        {"f1", std::string("Error: CORRUPTED FILE f 1 of 2  ") + '\0'},
-        {"f11 c1", std::string("Error: CORRUPTED FILE c 1 of 2  ") + '\0'},
+        // A record cut short: nothing follows the two blanks.
+        {"f1", "Error: CORRUPTED FILE f 1 of 2  "},
+        {"f11 c1", "Error: CORRUPTED FILE c 1 of 2  "},
         {"f11 q1", "Error: CORRUPTED FILE c q"},
         {"f11 c11 rx", "Error: CORRUPTED FILE rx"},
         {"f11 c11 rx:", "Error: CORRUPTED FILE rx:"},
@@ -706,6 +708,28 @@ TEST_F(RestoreTest, FinalInputIsWrittenOnceByTheLoop)
     ASSERT_GE(records.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(records.begin(), records.begin() + 4),
               (std::vector<std::string>{"f11", "c00", "f01", "c10"}));
+    std::remove(path.c_str());
+}
+
+TEST_F(RestoreTest, AResumeWhoseReadFailsSolvesOnWithoutCheckpointsAndLeavesTheFile)
+{
+    const std::string path = tempPath("unread");
+    const std::string records = "f11\nc00\nf01\nc11\nf10\n";
+    std::ofstream(path) << records;
+    FakeProblem& p = maskProblem();
+    CaptureStream out(std::cout), err(std::cerr);
+    p.startCheckpointing(path);
+    FailingAfter failing("f11\nc00\nf0");
+    std::istream in(&failing);
+    EXPECT_TRUE(p.restoreAndSolve(in, path));
+    EXPECT_EQ(p.tried.front(), (Values{{"x", 3}}));
+    EXPECT_EQ(p.checked.front(), (Values{{"c", 0}}));
+    EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
+    EXPECT_EQ(err.text(), "Warning: cannot read the checkpoint file " + path +
+                              " after 2 records; the run goes on from them without checkpoints, leaving the file as "
+                              "it is\n");
+    EXPECT_EQ(readFile(path), records);
+    EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
     std::remove(path.c_str());
 }
 
