@@ -70,6 +70,7 @@ public:
     }
 
     std::vector<int>& controlBits() { return controls; }
+    void limitInputs(int bits) { maxInputBits = bits; }
     std::vector<int>& inputBits() { return inputs; }
     int limit() const { return maxIterations; }
 
@@ -709,6 +710,40 @@ TEST_F(RestoreTest, FinalInputIsWrittenOnceByTheLoop)
     EXPECT_EQ(std::vector<std::string>(records.begin(), records.begin() + 4),
               (std::vector<std::string>{"f11", "c00", "f01", "c10"}));
     std::remove(path.c_str());
+}
+
+TEST_F(RestoreTest, AWidthBeyondTheRunsLimitEndsTheReplayAtItsRecord)
+{
+    // x grew to 4 bits in a run that let it; this one stops at 3. The
+    // records before rx:4 are replayed, c = 0 is checked, and the run goes
+    // on from its counterexample. A width no input can have is still a
+    // corrupted record.
+    struct Case { const char* text; std::string warning; std::string error; } cases[] = {
+        {"f11 c00 rx:4 f0110 c10",
+         "Warning: the checkpoint file in-memory records widens x to 4 bits, beyond -overrideInputs 3; "
+         "the replay ends at that record\n", ""},
+        {"rx:9 f11", "Warning: the checkpoint file in-memory records widens x to 9 bits, beyond -overrideInputs 3; "
+                     "the replay ends at that record\n", ""},
+        {"f11 c00 rx:33", "", "Error: CORRUPTED FILE rx:33"},
+    };
+    for (const Case& c : cases) {
+        RecordingSolver f(FIND), k(CHECK);
+        FakeProblem p(f, k, maskSpec);
+        declareMask(p);
+        p.limitInputs(3);
+        CaptureStream out(std::cout);
+        if (!c.error.empty()) {
+            EXPECT_EQ(basicErrorLine([&] { restore(p, c.text); }), c.error) << c.text;
+            continue;
+        }
+        CaptureStream err(std::cerr);
+        EXPECT_TRUE(restore(p, c.text)) << c.text;
+        EXPECT_EQ(err.text(), c.warning);
+        EXPECT_FALSE(contains(out.text(), " Read rx:")) << out.text();
+        EXPECT_EQ(p.inputWidth("x"), 2);
+        EXPECT_EQ(p.checked.front(), (Values{{"c", p.tried.size() > 1 ? 0 : 1}})) << c.text;
+        EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
+    }
 }
 
 TEST_F(RestoreTest, AResumeWhoseReadFailsSolvesOnWithoutCheckpointsAndLeavesTheFile)

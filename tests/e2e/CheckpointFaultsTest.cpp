@@ -1,12 +1,14 @@
-// Checkpoint files under faults other than a kill: writes that fail,
-// records cut short, and checkpoint names where the file or the new file of
-// a resume cannot be had.
+// Checkpoint files under faults other than a kill: writes that fail, a
+// restore at other input widths, records cut short, and checkpoint names
+// where the file or the new file of a resume cannot be had.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,16 @@ namespace {
 
 using e2e::indexOf;
 using e2e::solve;
+using e2e::solveText;
+
+// The text of a file of the source tree, by its path there.
+std::string sourceText(const std::string& name)
+{
+    std::ifstream in(std::filesystem::path(PARVEL_SOURCE_DIR) / name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The whole lines at the start of text that fit in limit bytes.
 std::string wholeLinesWithin(const std::string& text, size_t limit)
@@ -81,6 +93,32 @@ TEST(CheckpointFaults, AWriteThatFailsIsAWarningAndTheFileStillRestores)
     EXPECT_TRUE(controlsAreCorrect(problemText(problem), box.read("out.txt"), options));
     EXPECT_EQ(box.read("ck_tripleSum"), records);
     EXPECT_FALSE(box.exists("ck_tripleSum.resume"));
+}
+
+TEST(CheckpointFaults, ARestoreWidensTheInputsNoFurtherThanItsOwnOverrideInputs)
+{
+    ParvelSandbox box;
+    // At eight bits x reaches 32 and no constant is right.
+    ParvelRun wide = solve(box, "below_32.pv", {"-overrideInputs", "8", "-checkpoint", "ck"});
+    EXPECT_EQ(wide.exitCode, 1) << wide.out << wide.err;
+    ParvelRun narrow = solve(box, "below_32.pv", {"-restore", "ck"});
+    EXPECT_EQ(narrow.exitCode, 0) << narrow.out << narrow.err;
+    EXPECT_EQ(narrow.errLines(), std::vector<std::string>{"Warning: the checkpoint file ck_below32 widens x__S to 6 "
+                                                          "bits, beyond -overrideInputs 5; the replay ends at that "
+                                                          "record"});
+    EXPECT_EQ(indexOf(narrow.outLines(), " Read rx__S:6"), -1) << narrow.out;
+    EXPECT_EQ(box.read("out.txt"), "b\t1\n");
+    EXPECT_TRUE(controlsAreCorrect(problemText("below_32.pv"), box.read("out.txt")));
+
+    // A width no run of the default width writes, though one of 32 bits.
+    const std::string widening = sourceText("examples/widening.pv");
+    box.write("hand_belowTen", "f01\nc1111\nrx__S:13\n");
+    ParvelRun handMade = solveText(box, widening, {"-restore", "hand"});
+    EXPECT_EQ(handMade.exitCode, 0) << handMade.out << handMade.err;
+    EXPECT_EQ(handMade.errLines(), std::vector<std::string>{"Warning: the checkpoint file hand_belowTen widens x__S "
+                                                            "to 13 bits, beyond -overrideInputs 5; the replay ends "
+                                                            "at that record"});
+    EXPECT_TRUE(controlsAreCorrect(widening, box.read("out.txt")));
 }
 
 TEST(CheckpointFaults, ARecordCutShortIsReportedWithTheCharactersReadOnly)
