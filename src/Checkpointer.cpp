@@ -8,32 +8,31 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "BasicError.h"
 
 namespace {
 
-void warnNoCheckpoints(const std::string& fileName, const char* reason)
+// The warning that ends checkpointing, on standard error.
+void warnNoCheckpoints(const std::string& problem)
 {
-    std::cerr << "Warning: " << reason << " " << fileName << "; the run goes on without checkpoints" << std::endl;
+    std::cerr << "Warning: " << problem << "; the run goes on without checkpoints" << std::endl;
 }
 
-// The file, created if missing and locked against every other writer; -1
-// with a warning when it cannot be had.
-int openLocked(const std::string& fileName)
+// what, the file's name, ": " and the text of error.
+std::string failure(const char* what, const std::string& fileName, int error)
 {
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        warnNoCheckpoints(fileName, "cannot open the checkpoint file");
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // Records of two runs in one file would tear each other's lines.
-        ::close(fd);
-        fd = -1;
-        warnNoCheckpoints(fileName, "another run is writing the checkpoint file");
-    }
-    return fd;
+    return std::string(what) + " " + fileName + ": " + std::strerror(error);
+}
+
+bool sameFile(int fd, const std::string& fileName)
+{
+    struct stat named, opened;
+    return ::stat(fileName.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
 }
 
 void closeIfOpen(int& fd)
@@ -48,6 +47,41 @@ std::string resumePath(const std::string& fileName)
     return fileName + ".resume";
 }
 
+// The file a resume replaces: fileName, or the file it links to, so that
+// the link stays.
+std::string replacedFile(const std::string& fileName, std::error_code& error)
+{
+    if (!std::filesystem::is_symlink(fileName, error))
+        return fileName;
+    return std::filesystem::canonical(fileName, error).string();
+}
+
+// The file at fileName, created with mode if missing, locked and emptied;
+// -1 with errno set when it cannot be had.
+int openNew(const std::string& fileName, mode_t mode)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0 || (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0))
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// Puts the folder's entries on disk, after a rename in it.
+void syncFolderOf(const std::string& fileName)
+{
+    const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Failing, it leaves the rename to the system's own write-back: either
+    // file is whole on disk.
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 Checkpointer::~Checkpointer()
@@ -55,33 +89,90 @@ Checkpointer::~Checkpointer()
     closeFiles();
 }
 
+void Checkpointer::beforeLocking(const std::string&) {}
+
+int Checkpointer::openLocked(const std::string& fileName)
+{
+    for (;;) {
+        int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            warnNoCheckpoints(failure("cannot open the checkpoint file", fileName, errno));
+            return -1;
+        }
+        beforeLocking(fileName);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            // Records of two runs in one file would tear each other's lines.
+            if (error == EWOULDBLOCK)
+                warnNoCheckpoints("another run is writing the checkpoint file " + fileName);
+            else
+                warnNoCheckpoints(failure("cannot lock the checkpoint file", fileName, error));
+            return -1;
+        }
+        // A run that resumed into the file may have renamed its new file
+        // over it between the open and the lock: the lock is then on a file
+        // that has no name any more, and the file at the name is opened
+        // again.
+        if (sameFile(fd, fileName))
+            return fd;
+        ::close(fd);
+    }
+}
+
+bool Checkpointer::writesTo(const std::string& fileName) const
+{
+    return file >= 0 && sameFile(file, fileName);
+}
+
 void Checkpointer::closeFiles()
 {
     // A resume that ended before it wrote the old records back leaves them
     // where they are.
-    if (owed > 0)
-        ::unlink(resumePath(path).c_str());
+    if (oldFile >= 0)
+        ::unlink(resumePath(target).c_str());
     closeIfOpen(file);
     closeIfOpen(oldFile);
     owed = 0;
+}
+
+std::string Checkpointer::writtenName() const
+{
+    return oldFile >= 0 ? resumePath(target) : path;
 }
 
 void Checkpointer::write(const std::string& record)
 {
     if (file < 0)
         return;
-    if (!emptied && ::ftruncate(file, 0) == 0)
+    if (!emptied) {
+        if (::ftruncate(file, 0) != 0)
+            return writeFailed(failure("cannot empty the checkpoint file", path, errno));
         emptied = true;
+    }
     for (size_t done = 0; done < record.size();) {
         const ssize_t n = ::write(file, record.data() + done, record.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return writeFailed(failure("cannot write the checkpoint file", writtenName(), n < 0 ? errno : EIO));
         done += size_t(n);
     }
+    recordsEnd += off_t(record.size());
     if (owed > 0 && --owed == 0)
         replaceTheOldRecords();
+}
+
+void Checkpointer::writeFailed(std::string problem)
+{
+    if (oldFile >= 0) {
+        problem += "; " + path + " stays as it was";
+    } else if (emptied && ::ftruncate(file, recordsEnd) != 0) {
+        // Cut back to its last whole record, the file still replays.
+        problem += ", nor cut it back to its last whole record";
+    }
+    closeFiles();
+    warnNoCheckpoints(problem);
 }
 
 void Checkpointer::saveVector(char tag, const std::vector<int>& values)
@@ -96,39 +187,46 @@ void Checkpointer::startCheckpointing(const std::string& fileName)
 {
     closeFiles();
     emptied = false;
+    recordsEnd = 0;
     path = fileName;
     // Created, but not emptied yet. Without the file every record is dropped.
     file = openLocked(fileName);
-    std::cout << "checkpointing to " << fileName << std::endl;
+    if (file >= 0)
+        std::cout << "checkpointing to " << fileName << std::endl;
 }
 
-void Checkpointer::replaying(const std::string& fileName, size_t records)
+void Checkpointer::resume(size_t records)
 {
-    struct stat replayed, written;
-    if (file < 0 || emptied || records == 0 || ::stat(fileName.c_str(), &replayed) != 0 ||
-        ::fstat(file, &written) != 0 || replayed.st_dev != written.st_dev || replayed.st_ino != written.st_ino)
-        return;
+    std::error_code error;
+    target = replacedFile(path, error);
+    const std::string next = resumePath(target);
+    struct stat old;
     // The lock on the old file keeps other runs off both files; the new one
     // is locked too, for the time after it has taken the old one's place.
-    const std::string next = resumePath(path);
-    int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, written.st_mode & 07777);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-        closeIfOpen(fd);
+    const int fd = error || ::fstat(file, &old) != 0 ? -1 : openNew(next, old.st_mode & 07777);
+    if (fd < 0) {
+        const int reason = error ? error.value() : errno;
         closeFiles();
-        warnNoCheckpoints(next, "cannot open the checkpoint file");
+        warnNoCheckpoints(failure("cannot open the checkpoint file", next, reason));
         return;
     }
     oldFile = file;
     file = fd;
     emptied = true;
+    recordsEnd = 0;
     owed = records;
 }
 
 void Checkpointer::replaceTheOldRecords()
 {
-    if (::rename(resumePath(path).c_str(), path.c_str()) != 0)
-        std::cerr << "Warning: cannot replace the checkpoint file " << path << " by " << resumePath(path)
-                  << "; the new records stay there" << std::endl;
+    // The new file is whole on disk before it takes the old one's place, and
+    // the rename is on disk after: a crash leaves the old file or the new one.
+    const std::string next = resumePath(target);
+    if (::fsync(file) != 0)
+        return writeFailed(failure("cannot write the checkpoint file", next, errno));
+    if (::rename(next.c_str(), target.c_str()) != 0)
+        return writeFailed(failure("cannot rename the checkpoint file", next + " over " + target, errno));
+    syncFolderOf(target);
     closeIfOpen(oldFile);
 }
 
@@ -143,13 +241,23 @@ std::vector<std::string> Checkpointer::readRecords(std::istream& in, const std::
     std::vector<std::string> records;
     for (std::string word; in >> word;)
         records.push_back(word);
+    const bool whole = opened && !in.bad();
+    const bool ownFile = !emptied && writesTo(fileName);
+    if (whole) {
+        if (ownFile && !records.empty())
+            resume(records.size());
+        return records;
+    }
     // A directory opens as a file and fails at its first read.
-    if (!opened || (in.bad() && records.empty()))
-        std::cerr << "Warning: cannot open the checkpoint file " << fileName << "; solving from random inputs"
-                  << std::endl;
-    else if (in.bad())
-        std::cerr << "Warning: cannot read the checkpoint file " << fileName << " after " << records.size()
-                  << " records; the run goes on from them" << std::endl;
+    std::string problem = records.empty() ? "cannot open the checkpoint file " + fileName + "; solving from random inputs"
+                                          : "cannot read the checkpoint file " + fileName + " after " +
+                                                std::to_string(records.size()) + " records; the run goes on from them";
+    // Records not read must not be written over.
+    if (ownFile) {
+        closeFiles();
+        problem += " without checkpoints, leaving the file as it is";
+    }
+    std::cerr << "Warning: " << problem << std::endl;
     return records;
 }
 
@@ -157,10 +265,10 @@ void Checkpointer::readVector(const std::string& record, std::vector<int>& value
 {
     const size_t count = values.size();
     for (size_t i = 0; i < count; ++i) {
-        // Past the word's end this reads its terminating character.
-        const char digit = record.c_str()[std::min(i + 1, record.size())];
+        const char digit = i + 1 < record.size() ? record[i + 1] : '\0';
+        // A record cut short shows no character after the count.
         if (digit != '0' && digit != '1')
-            fail("CORRUPTED FILE ", record[0], " ", i, " of ", count, "  ", digit);
+            fail("CORRUPTED FILE ", record[0], " ", i, " of ", count, "  ", record.substr(std::min(i + 1, record.size()), 1));
         values[i] = digit == '1' ? 1 : -1;
     }
 }

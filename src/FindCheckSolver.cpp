@@ -67,7 +67,12 @@ void printBits(const char* prefix, const char* separator, const std::vector<int>
 }  // namespace
 
 FindCheckSolver::FindCheckSolver(SATSolver* finder_, SATSolver* checker_)
-    : seed(int(std::time(nullptr))), finder(finder_), finderVars(*finder_), checker(checker_), checkerVars(*checker_)
+    : seed(int(std::time(nullptr))),
+      finder(finder_),
+      finderVars(*finder_),
+      checker(checker_),
+      checkerVars(*checker_),
+      maxInputBits(kMaxIntegerBits)
 {
 }
 
@@ -409,25 +414,46 @@ void FindCheckSolver::replayResize(const std::string& name, int bits)
     setInputWidth(name, bits);
 }
 
+bool FindCheckSolver::readResize(const std::string& word, std::string& name, int& width)
+{
+    // Only integer inputs grow; a bit input stays one bit.
+    return Checkpointer::parseResize(word.substr(1), name, width) && width <= kMaxIntegerBits &&
+           inputWidths.count(name) && inputWidths.at(name) >= 2;
+}
+
 void FindCheckSolver::queueResize(const std::string& word, Resizes& pending)
 {
     std::string name;
     int width = 0;
-    bool valid = Checkpointer::parseResize(word.substr(1), name, width) && width <= kMaxIntegerBits &&
-                 inputWidths.count(name);
+    bool valid = readResize(word, name, width);
     if (valid) {
-        // The growing step only ever widens inputs of two bits or more. A
-        // record that narrows an input or resizes a bit input would leave it
-        // narrower than the check must try, so a wrong candidate could pass.
+        // The growing step only ever widens inputs. A record that narrows
+        // an input would leave it narrower than the check must try, so a
+        // wrong candidate could pass.
         int current = inputWidths.at(name);
         for (const auto& resize : pending)
             if (resize.first == name)
                 current = resize.second;
-        valid = current >= 2 && width > current;
+        valid = width > current;
     }
     if (!valid)
         fail("CORRUPTED FILE " + word);
     pending.emplace_back(name, width);
+}
+
+size_t FindCheckSolver::replayEnd(const std::vector<std::string>& words, const std::string& fileName)
+{
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string name;
+        int width = 0;
+        if (words[i][0] == 'r' && readResize(words[i], name, width) && width > maxInputBits) {
+            std::cerr << "Warning: the checkpoint file " << fileName << " widens " << name << " to " << width
+                      << " bits, beyond -overrideInputs " << maxInputBits << "; the replay ends at that record"
+                      << std::endl;
+            return i;
+        }
+    }
+    return words.size();
 }
 
 void FindCheckSolver::applyResizes(const Resizes& resizes)
@@ -452,17 +478,17 @@ bool FindCheckSolver::restoreAndSolve(std::istream& in, const std::string& fileN
     inputs.resize(n, 0);
     std::srand(unsigned(seed));
 
-    const std::vector<std::string> words = Checkpointer::readRecords(in, fileName);
-    checkpointer.replaying(fileName, words.size());
-    size_t lastVector = words.size();
-    for (size_t i = 0; i < words.size(); ++i)
+    const std::vector<std::string> words = checkpointer.readRecords(in, fileName);
+    const size_t end = replayEnd(words, fileName);
+    size_t lastVector = end;
+    for (size_t i = 0; i < end; ++i)
         if (words[i][0] == 'f' || words[i][0] == 'c')
             lastVector = i;
 
     char last = 0;
     bool haveInput = false;
     Resizes pending;
-    for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t i = 0; i < end; ++i) {
         const std::string& word = words[i];
         std::cout << " Read " << word << std::endl;
         switch (word[0]) {

@@ -110,13 +110,20 @@ protected:
     std::map<std::string, int> inputWidths;
     std::map<std::string, int> inputOffsets;
     Checkpointer checkpointer;
+    int maxInputBits;  // the widest an integer input grows to
 
 private:
     void drawRandomInput();
     // Reads the model of solver over the names into values.
     void readModel(SATSolver& solver, const VarRegistry& registry, const std::map<std::string, int>& widths,
                    const std::map<std::string, int>& offsets, std::vector<int>& values);
+    // The name and width of an 'r' record that widens an integer input.
+    bool readResize(const std::string& word, std::string& name, int& width);
     void queueResize(const std::string& word, Resizes& pending);
+    // The records replayed: those before the first that widens an input
+    // beyond maxInputBits, which a run of these options cannot have
+    // written; the run goes on at its own widths, with a warning.
+    size_t replayEnd(const std::vector<std::string>& words, const std::string& fileName);
     void applyResizes(const Resizes& resizes);
 };
 

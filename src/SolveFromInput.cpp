@@ -62,8 +62,9 @@ int bitsToInt(const std::vector<int>& bits, int index, int count)
 
 SolveFromInput::SolveFromInput(std::ostream&, BooleanDAG* problem_, SATSolver* finder_, SATSolver* checker_,
                                int randomInputs_, int maxInputBits_)
-    : FindCheckSolver(finder_, checker_), problem(problem_), maxInputBits(maxInputBits_)
+    : FindCheckSolver(finder_, checker_), problem(problem_)
 {
+    maxInputBits = maxInputBits_;
     randomInputs = randomInputs_;
     for (bool_node* input : problem->nodes_of_type(bool_node::SRC))
         setInputWidth(input->get_name(), widthOf(input));

@@ -81,7 +81,6 @@ private:
 
     BooleanDAG* problem;
     int trueLiteral = 0;
-    int maxInputBits;
     bool firstCopy = true;
     std::vector<Tvalue> nodeValues;        // by node id, shared by all encodings
     std::vector<Tvalue> savedValues;       // by position: after the last finder copy

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "CaptureStreams.h"
 #include "ErrorCapture.h"
+#include "FailingStream.h"
 #include "LoopTestSupport.h"
 #include "FindCheckSolver.h"
 #include "ProgramOptions.h"
@@ -68,6 +70,7 @@ public:
     }
 
     std::vector<int>& controlBits() { return controls; }
+    void limitInputs(int bits) { maxInputBits = bits; }
     std::vector<int>& inputBits() { return inputs; }
     int limit() const { return maxIterations; }
 
@@ -134,14 +137,13 @@ bool maskSpec(const Values& ctrl, const Values& in)
     return (in.at("x") & ctrl.at("c")) == (in.at("x") & 1);
 }
 
-// The 2-bit control c and the 2-bit input x over the two back ends.
-std::unique_ptr<FakeProblem> makeMaskProblem(RecordingSolver& f, RecordingSolver& k, Spec spec = maskSpec)
+// Declares the 2-bit input x and the 2-bit control c and sets up the back
+// ends.
+void declareMask(FakeProblem& p)
 {
-    std::unique_ptr<FakeProblem> p(new FakeProblem(f, k, std::move(spec)));
-    p->setInputWidth("x", 2);
-    p->addControl("c", 2);
-    p->initSolvers();
-    return p;
+    p.setInputWidth("x", 2);
+    p.addControl("c", 2);
+    p.initSolvers();
 }
 
 class FindCheckSolverTest : public ::testing::Test {
@@ -152,28 +154,33 @@ protected:
     }
     void TearDown() override { gOptions = nullptr; }
 
-    std::unique_ptr<FakeProblem> maskProblem(Spec spec = maskSpec)
+    // The mask problem over the fixture's back ends; a new one replaces the
+    // last.
+    FakeProblem& maskProblem(Spec spec = maskSpec)
     {
-        return makeMaskProblem(finder, checker, std::move(spec));
+        problem.emplace(finder, checker, std::move(spec));
+        declareMask(*problem);
+        return *problem;
     }
 
     std::unique_ptr<ProgramOptions> options;
     RecordingSolver finder{FIND, "f"};
     RecordingSolver checker{CHECK, "c"};
+    std::optional<FakeProblem> problem;
 };
 
 TEST_F(FindCheckSolverTest, LoopFindsTheUniqueAnswer)
 {
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    EXPECT_TRUE(p->solve());
-    EXPECT_EQ(p->controlBits(), (std::vector<int>{1, -1}));
-    EXPECT_EQ(p->checked.back(), (Values{{"c", 1}}));
+    EXPECT_TRUE(p.solve());
+    EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
+    EXPECT_EQ(p.checked.back(), (Values{{"c", 1}}));
     // Every input tried after the first is a counterexample of a candidate.
-    for (size_t i = 1; i < p->tried.size(); ++i)
-        EXPECT_FALSE(maskSpec(p->checked[i - 1], p->tried[i]));
+    for (size_t i = 1; i < p.tried.size(); ++i)
+        EXPECT_FALSE(maskSpec(p.checked[i - 1], p.tried[i]));
     const std::string text = out.text();
-    EXPECT_TRUE(contains(text, " *GOT THE CORRECT ANSWER IN " + std::to_string(p->checked.size()) + " iterations.\n"));
+    EXPECT_TRUE(contains(text, " *GOT THE CORRECT ANSWER IN " + std::to_string(p.checked.size()) + " iterations.\n"));
     EXPECT_TRUE(contains(text, " *FIND TIME "));
     EXPECT_TRUE(contains(text, " CHECK TIME "));
     EXPECT_TRUE(contains(text, " TOTAL TIME "));
@@ -184,11 +191,11 @@ TEST_F(FindCheckSolverTest, LoopFindsTheUniqueAnswer)
 
 TEST_F(FindCheckSolverTest, FirstFindWithoutCandidateFails)
 {
-    auto p = maskProblem([](const Values&, const Values&) { return false; });
+    FakeProblem& p = maskProblem([](const Values&, const Values&) { return false; });
     CaptureStream out(std::cout);
-    EXPECT_FALSE(p->solve());
-    EXPECT_EQ(p->controlBits(), (std::vector<int>{0, 0}));
-    EXPECT_TRUE(p->checked.empty());
+    EXPECT_FALSE(p.solve());
+    EXPECT_EQ(p.controlBits(), (std::vector<int>{0, 0}));
+    EXPECT_TRUE(p.checked.empty());
     const std::string text = out.text();
     const size_t failed = text.find("******** FAILED ********\n* FIND TIME:  ");
     ASSERT_NE(failed, std::string::npos) << text;
@@ -200,25 +207,25 @@ TEST_F(FindCheckSolverTest, FirstFindWithoutCandidateFails)
 TEST_F(FindCheckSolverTest, IterationLimitWinsOverACleanCheck)
 {
     // Every control is right: the first check finds no counterexample.
-    auto p = maskProblem([](const Values&, const Values&) { return true; });
+    FakeProblem& p = maskProblem([](const Values&, const Values&) { return true; });
     CaptureStream out(std::cout);
-    p->terminateAfter(1);
+    p.terminateAfter(1);
     EXPECT_TRUE(contains(out.text(), " terminate after 1 iterations no matter what. This option is mainly for debugging\n"));
-    EXPECT_FALSE(p->solve());
-    EXPECT_EQ(p->checked.size(), 1u);
+    EXPECT_FALSE(p.solve());
+    EXPECT_EQ(p.checked.size(), 1u);
     EXPECT_TRUE(contains(out.text(), " * bailing out due to iter limit\n *FAILED IN 1 iterations.\n"));
 }
 
 TEST_F(FindCheckSolverTest, IterationLimitStopsAfterCounterexamples)
 {
     // The finder always answers, the checker always finds a counterexample.
-    auto p = maskProblem([](const Values&, const Values&) { return false; });
+    FakeProblem& p = maskProblem([](const Values&, const Values&) { return false; });
     finder.setSolveHandler(nullptr);
-    p->terminateAfter(3);
+    p.terminateAfter(3);
     CaptureStream out(std::cout);
-    EXPECT_FALSE(p->solve());
-    EXPECT_EQ(p->checked.size(), 3u);
-    EXPECT_EQ(p->tried.size(), 3u);
+    EXPECT_FALSE(p.solve());
+    EXPECT_EQ(p.checked.size(), 3u);
+    EXPECT_EQ(p.tried.size(), 3u);
     EXPECT_TRUE(contains(out.text(), " * bailing out due to iter limit\n *FAILED IN 3 iterations.\n"));
 }
 
@@ -261,8 +268,8 @@ TEST_F(FindCheckSolverTest, UndecidedResultsThrowTheirCode)
     for (bool inCheck : {false, true}) {
         for (const Case& c : cases) {
             RecordingSolver f(FIND), k(CHECK);
-            auto owned = makeMaskProblem(f, k);
-            FakeProblem& p = *owned;
+            FakeProblem p(f, k, maskSpec);
+            declareMask(p);
             (inCheck ? k : f).setSolveHandler(nullptr);
             (inCheck ? k : f).queueSolve(c.result);
             CaptureStream out(std::cout);
@@ -271,6 +278,7 @@ TEST_F(FindCheckSolverTest, UndecidedResultsThrowTheirCode)
                 ADD_FAILURE() << "no exception for " << c.result;
             } catch (SolverException* e) {
                 std::unique_ptr<SolverException> owned(e);
+                ASSERT_NE(e, nullptr);
                 EXPECT_EQ(e->code, c.code);
                 EXPECT_EQ(e->message, c.message);
             }
@@ -284,19 +292,19 @@ TEST_F(FindCheckSolverTest, UndecidedResultsThrowTheirCode)
 TEST_F(FindCheckSolverTest, ResultsAboveAbortedCountAsUnsatisfiable)
 {
     {
-        auto p = maskProblem();
+        FakeProblem& p = maskProblem();
         finder.setSolveHandler(nullptr);
         finder.queueSolve(SolverResult(6));
         CaptureStream out(std::cout);
-        EXPECT_FALSE(p->solve());
+        EXPECT_FALSE(p.solve());
         EXPECT_TRUE(contains(out.text(), "******** FAILED ********"));
     }
     {
-        auto p = maskProblem();
+        FakeProblem& p = maskProblem();
         checker.setSolveHandler(nullptr);
         checker.queueSolve(SolverResult(9));
         CaptureStream out(std::cout);
-        EXPECT_TRUE(p->solve());
+        EXPECT_TRUE(p.solve());
         EXPECT_TRUE(contains(out.text(), " *GOT THE CORRECT ANSWER IN 1 iterations."));
     }
 }
@@ -341,8 +349,8 @@ TEST_F(FindCheckSolverTest, SameSeedSameRun)
     std::vector<Values> first;
     for (int run = 0; run < 2; ++run) {
         RecordingSolver f(FIND), k(CHECK);
-        auto owned = makeMaskProblem(f, k);
-        FakeProblem& p = *owned;
+        FakeProblem p(f, k, maskSpec);
+        declareMask(p);
         p.randomInputs = 3;
         CaptureStream out(std::cout);
         EXPECT_TRUE(p.solve());
@@ -360,6 +368,7 @@ TEST_F(FindCheckSolverTest, ProgressLinesByVerbosity)
         {1, false, false, false, true, false},  {2, false, true, true, true, false},
         {5, false, true, true, true, true}};
     for (const Case& c : cases) {
+        ASSERT_NE(options, nullptr);
         options->verbosity = c.verbosity;
         options->showinputs = c.showinputs;
         RecordingSolver f(FIND), k(CHECK);
@@ -386,62 +395,62 @@ TEST_F(FindCheckSolverTest, ProgressLinesByVerbosity)
 
 TEST_F(FindCheckSolverTest, DiagnosticsPrintBackEndStatistics)
 {
-    auto p = maskProblem([](const Values&, const Values&) { return true; });
-    p->diagnostics = true;
+    FakeProblem& p = maskProblem([](const Values&, const Values&) { return true; });
+    p.diagnostics = true;
     CaptureStream out(std::cout);
-    EXPECT_TRUE(p->solve());
+    EXPECT_TRUE(p.solve());
     EXPECT_TRUE(contains(out.text(), "# FIND DIAGNOSTICS\n"));
     EXPECT_TRUE(contains(out.text(), "# CHECK DIAGNOSTICS\n"));
     EXPECT_EQ(finder.logOf("printStats"), (std::vector<std::string>{"printStats f"}));
     EXPECT_EQ(checker.logOf("printStats"), (std::vector<std::string>{"printStats c"}));
-    p->printFinderCheckerStats();
+    p.printFinderCheckerStats();
     EXPECT_TRUE(contains(out.text(), "# STATS FOR FINDER\n# STATS FOR CHECKER\n"));
     EXPECT_EQ(checker.logOf("printStats").size(), 2u);
 }
 
 TEST_F(FindCheckSolverTest, CheckerSetUpFixesControls)
 {
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     // initChecker: rebuilt once, controls fixed false.
-    EXPECT_EQ(p->checkerCopies, 1);
+    EXPECT_EQ(p.checkerCopies, 1);
     EXPECT_EQ(checker.logOf("fixLiteral"), (std::vector<std::string>{"fixLiteral -1", "fixLiteral -2"}));
     checker.clearLog();
     std::vector<int> ctrl = {1, -1};
-    p->setCheckerControls(ctrl);
+    p.setCheckerControls(ctrl);
     EXPECT_EQ(checker.logExcept({}),
               (std::vector<std::string>{"retractClauseGroup 2", "fixLiteral 1", "fixLiteral -2"}));
     std::vector<int> shortCtrl = {1};
-    EXPECT_EQ(basicErrorLine([&] { p->FindCheckSolver::setCheckerControls(shortCtrl); }), "Error: BAD stuff");
+    EXPECT_EQ(basicErrorLine([&] { p.FindCheckSolver::setCheckerControls(shortCtrl); }), "Error: BAD stuff");
 }
 
 TEST_F(FindCheckSolverTest, DeclarationsAndTheirErrors)
 {
-    auto p = maskProblem();
-    EXPECT_EQ(basicErrorLine([&] { p->addControl("c", 1); }), "Error: This control had already been declared!!");
-    EXPECT_EQ(basicErrorLine([&] { p->inputWidth("y"); }), "Error: This input has not been declared!!y");
-    EXPECT_EQ(basicErrorLine([&] { p->inputOffset("y"); }), "Error: This input has not been declared!!y");
-    EXPECT_EQ(basicErrorLine([&] { p->controlWidth("x"); }), "Error: This control has not been declared!!x");
-    EXPECT_EQ(basicErrorLine([&] { p->controlOffset("x"); }), "Error: This control has not been declared!!x");
+    FakeProblem& p = maskProblem();
+    EXPECT_EQ(basicErrorLine([&] { p.addControl("c", 1); }), "Error: This control had already been declared!!");
+    EXPECT_EQ(basicErrorLine([&] { p.inputWidth("y"); }), "Error: This input has not been declared!!y");
+    EXPECT_EQ(basicErrorLine([&] { p.inputOffset("y"); }), "Error: This input has not been declared!!y");
+    EXPECT_EQ(basicErrorLine([&] { p.controlWidth("x"); }), "Error: This control has not been declared!!x");
+    EXPECT_EQ(basicErrorLine([&] { p.controlOffset("x"); }), "Error: This control has not been declared!!x");
     std::vector<int> shortInput = {1};
-    EXPECT_EQ(basicErrorLine([&] { p->FindCheckSolver::addFinderInput(shortInput); }), "Error: OUT OF BOUNDS");
+    EXPECT_EQ(basicErrorLine([&] { p.FindCheckSolver::addFinderInput(shortInput); }), "Error: OUT OF BOUNDS");
 }
 
 TEST_F(FindCheckSolverTest, WidthsBeyondAnIntegerAreRefusedBeforeAnythingIsSized)
 {
     // Sizing the vectors for two billion bits first would take all memory.
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     for (int bits : {33, 10000000, INT_MAX}) {
-        EXPECT_EQ(basicErrorLine([&] { p->addControl("k", bits); }), "Error: This is out of range") << bits;
-        EXPECT_EQ(basicErrorLine([&] { p->setInputWidth("y", bits); }), "Error: This is out of range") << bits;
-        EXPECT_EQ(basicErrorLine([&] { p->setInputWidth("x", bits); }), "Error: This is out of range") << bits;
+        EXPECT_EQ(basicErrorLine([&] { p.addControl("k", bits); }), "Error: This is out of range") << bits;
+        EXPECT_EQ(basicErrorLine([&] { p.setInputWidth("y", bits); }), "Error: This is out of range") << bits;
+        EXPECT_EQ(basicErrorLine([&] { p.setInputWidth("x", bits); }), "Error: This is out of range") << bits;
     }
-    EXPECT_EQ(p->totalControlBits(), 2);
-    EXPECT_EQ(p->totalInputBits(), 2);
-    EXPECT_EQ(p->inputWidth("x"), 2);
-    p->addControl("k", 32);
-    p->setInputWidth("x", 32);
-    EXPECT_EQ(p->totalControlBits(), 34);
-    EXPECT_EQ(p->totalInputBits(), 32);
+    EXPECT_EQ(p.totalControlBits(), 2);
+    EXPECT_EQ(p.totalInputBits(), 2);
+    EXPECT_EQ(p.inputWidth("x"), 2);
+    p.addControl("k", 32);
+    p.setInputWidth("x", 32);
+    EXPECT_EQ(p.totalControlBits(), 34);
+    EXPECT_EQ(p.totalInputBits(), 32);
 }
 
 TEST_F(FindCheckSolverTest, InputWidthChangesKeepTheOtherInputs)
@@ -468,21 +477,21 @@ TEST_F(FindCheckSolverTest, InputWidthChangesKeepTheOtherInputs)
 TEST_F(FindCheckSolverTest, CheckpointOfARun)
 {
     const std::string path = tempPath("run");
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    p->startCheckpointing(path);
-    EXPECT_TRUE(p->solve());
+    p.startCheckpointing(path);
+    EXPECT_TRUE(p.solve());
     // Per iteration an input and a candidate, as the loop saw them.
     std::istringstream file(readFile(path));
     size_t i = 0;
     for (std::string r; file >> r; ++i) {
-        const Values& in = p->tried.at(i / 2);
-        const Values& c = p->checked.at(i / 2);
+        const Values& in = p.tried.at(i / 2);
+        const Values& c = p.checked.at(i / 2);
         const std::string expected = i % 2 == 0 ? std::string("f") + "01"[in.at("x") & 1] + "01"[in.at("x") >> 1]
                                                 : std::string("c") + "01"[c.at("c") & 1] + "01"[c.at("c") >> 1];
         EXPECT_EQ(r, expected) << i;
     }
-    EXPECT_EQ(i, 2 * p->checked.size());
+    EXPECT_EQ(i, 2 * p.checked.size());
     std::remove(path.c_str());
 }
 
@@ -507,29 +516,29 @@ TEST_F(RestoreTest, EmptyOrMissingFileStartsAfresh)
 {
     for (const char* text : {"", "  \n"}) {
         RecordingSolver f(FIND), k(CHECK);
-        auto owned = makeMaskProblem(f, k);
-        FakeProblem& p = *owned;
+        FakeProblem p(f, k, maskSpec);
+        declareMask(p);
         CaptureStream out(std::cout);
         EXPECT_TRUE(restore(p, text));
         EXPECT_EQ(out.text().rfind("inputSize = 2\tctrlSize = 2\n", 0), 0u);
         EXPECT_TRUE(contains(out.text(), " *GOT THE CORRECT ANSWER IN "));
     }
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     std::ifstream missing("/nonexistent-dir/ckpt");
     CaptureStream out(std::cout);
-    EXPECT_TRUE(p->restoreAndSolve(missing, "/nonexistent-dir/ckpt"));
-    EXPECT_EQ(p->controlBits(), (std::vector<int>{1, -1}));
+    EXPECT_TRUE(p.restoreAndSolve(missing, "/nonexistent-dir/ckpt"));
+    EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
 }
 
 TEST_F(RestoreTest, FinalCandidateIsCheckedOnce)
 {
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    EXPECT_TRUE(restore(*p, "f00\nf10\nc10\n"));
+    EXPECT_TRUE(restore(p, "f00\nf10\nc10\n"));
     // Both inputs go to the finder; no find is run.
-    EXPECT_EQ(p->tried, (std::vector<Values>{{{"x", 0}}, {{"x", 1}}}));
+    EXPECT_EQ(p.tried, (std::vector<Values>{{{"x", 0}}, {{"x", 1}}}));
     EXPECT_EQ(finder.solveCount(), 0);
-    EXPECT_EQ(p->checked, (std::vector<Values>{{{"c", 1}}}));
+    EXPECT_EQ(p.checked, (std::vector<Values>{{{"c", 1}}}));
     const std::string text = out.text();
     EXPECT_TRUE(contains(text, " Read f00\n Read f10\n Read c10\n!+\t1\t0\nBEG CHECK\nEND CHECK\n* CHECK TIME:  "));
     EXPECT_TRUE(contains(text, " *GOT THE CORRECT ANSWER IN 0 iterations.\n"));
@@ -537,24 +546,24 @@ TEST_F(RestoreTest, FinalCandidateIsCheckedOnce)
 
 TEST_F(RestoreTest, WrongFinalCandidateContinuesTheLoop)
 {
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    EXPECT_TRUE(restore(*p, "f11 c00"));
-    EXPECT_EQ(p->checked.front(), (Values{{"c", 0}}));
-    EXPECT_EQ(p->checked.back(), (Values{{"c", 1}}));
-    EXPECT_EQ(p->controlBits(), (std::vector<int>{1, -1}));
+    EXPECT_TRUE(restore(p, "f11 c00"));
+    EXPECT_EQ(p.checked.front(), (Values{{"c", 0}}));
+    EXPECT_EQ(p.checked.back(), (Values{{"c", 1}}));
+    EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
 }
 
 TEST_F(RestoreTest, FinalInputStartsTheLoop)
 {
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    EXPECT_TRUE(restore(*p, "f01 c11 f10"));
+    EXPECT_TRUE(restore(p, "f01 c11 f10"));
     // f01 is added while replaying, f10 by the loop's first find.
-    ASSERT_GE(p->tried.size(), 2u);
-    EXPECT_EQ(p->tried[0], (Values{{"x", 2}}));
-    EXPECT_EQ(p->tried[1], (Values{{"x", 1}}));
-    EXPECT_EQ(p->controlBits(), (std::vector<int>{1, -1}));
+    ASSERT_GE(p.tried.size(), 2u);
+    EXPECT_EQ(p.tried[0], (Values{{"x", 2}}));
+    EXPECT_EQ(p.tried[1], (Values{{"x", 1}}));
+    EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
 }
 
 TEST_F(RestoreTest, CorruptedRecords)
@@ -562,8 +571,9 @@ TEST_F(RestoreTest, CorruptedRecords)
     struct Case { const char* text; std::string error; } cases[] = {
         {"f1x", "Error: CORRUPTED FILE f 1 of 2  x"},
         {"f10x", ""},
-        {"f1", std::string("Error: CORRUPTED FILE f 1 of 2  ") + '\0'},
-        {"f11 c1", std::string("Error: CORRUPTED FILE c 1 of 2  ") + '\0'},
+        // A record cut short: nothing follows the two blanks.
+        {"f1", "Error: CORRUPTED FILE f 1 of 2  "},
+        {"f11 c1", "Error: CORRUPTED FILE c 1 of 2  "},
         {"f11 q1", "Error: CORRUPTED FILE c q"},
         {"f11 c11 rx", "Error: CORRUPTED FILE rx"},
         {"f11 c11 rx:", "Error: CORRUPTED FILE rx:"},
@@ -578,8 +588,8 @@ TEST_F(RestoreTest, CorruptedRecords)
     };
     for (const Case& c : cases) {
         RecordingSolver f(FIND), k(CHECK);
-        auto owned = makeMaskProblem(f, k);
-        FakeProblem& p = *owned;
+        FakeProblem p(f, k, maskSpec);
+        declareMask(p);
         CaptureStream out(std::cout);
         if (c.error.empty())
             EXPECT_TRUE(restore(p, c.text)) << "digits beyond the vector are ignored";
@@ -600,16 +610,16 @@ TEST_F(RestoreTest, ResizeRecordsApplyBeforeTheNextInput)
 {
     // x grew from 2 to 3 bits during the first check; the next input has
     // three digits for x.
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    EXPECT_TRUE(restore(*p, "f11 c00 rx:3 f011"));
-    EXPECT_EQ(p->inputWidth("x"), 3);
-    ASSERT_GE(p->tried.size(), 2u);
-    EXPECT_EQ(p->tried[0], (Values{{"x", 3}}));
-    EXPECT_EQ(p->tried[1], (Values{{"x", 6}}));
+    EXPECT_TRUE(restore(p, "f11 c00 rx:3 f011"));
+    EXPECT_EQ(p.inputWidth("x"), 3);
+    ASSERT_GE(p.tried.size(), 2u);
+    EXPECT_EQ(p.tried[0], (Values{{"x", 3}}));
+    EXPECT_EQ(p.tried[1], (Values{{"x", 6}}));
     // Each input goes to the finder at the widths it was tried with.
-    EXPECT_EQ(p->triedWidths[0], (Values{{"x", 2}}));
-    EXPECT_EQ(p->triedWidths[1], (Values{{"x", 3}}));
+    EXPECT_EQ(p.triedWidths[0], (Values{{"x", 2}}));
+    EXPECT_EQ(p.triedWidths[1], (Values{{"x", 3}}));
 }
 
 TEST_F(RestoreTest, ReplayIsWrittenToTheCheckpointItReadsFrom)
@@ -617,18 +627,19 @@ TEST_F(RestoreTest, ReplayIsWrittenToTheCheckpointItReadsFrom)
     const std::string path = tempPath("same");
     std::ofstream(path) << "f11\nc00\nrx:3\nf010\nc10\n";
     {
-        auto p = maskProblem();
+        FakeProblem p(finder, checker, maskSpec);
+        declareMask(p);
         CaptureStream out(std::cout);
         // c = 1 is right on every 3-bit input too.
-        EXPECT_TRUE(resumeInto(*p, path));
+        EXPECT_TRUE(resumeInto(p, path));
         EXPECT_EQ(finder.solveCount(), 0);
     }
     EXPECT_EQ(readFile(path), "f11\nc00\nrx:3\nf010\nc10\n");
 
     // Resuming the resumed run replays the same records.
     RecordingSolver f(FIND), k(CHECK);
-    auto owned = makeMaskProblem(f, k);
-    FakeProblem& again = *owned;
+    FakeProblem again(f, k, maskSpec);
+    declareMask(again);
     CaptureStream out(std::cout);
     EXPECT_TRUE(resumeInto(again, path));
     EXPECT_EQ(again.tried, (std::vector<Values>{{{"x", 3}}, {{"x", 2}}}));
@@ -642,15 +653,16 @@ TEST_F(RestoreTest, AResumeKeepsTheOldRecordsOnDiskUntilItHasWrittenThemAgain)
     const std::string records = "f11\nc00\nrx:3\nf010\nc00\nf110\nc10\n";
     std::ofstream(path) << records;
     {
-        auto p = maskProblem();
+        FakeProblem p(finder, checker, maskSpec);
+        declareMask(p);
         // A kill at any of these moments leaves the old records in place.
         int seen = 0;
-        p->onFinderInput = [&] {
+        p.onFinderInput = [&] {
             ++seen;
             EXPECT_EQ(readFile(path), records);
         };
         CaptureStream out(std::cout);
-        EXPECT_TRUE(resumeInto(*p, path));
+        EXPECT_TRUE(resumeInto(p, path));
         EXPECT_EQ(seen, 3);
         EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
     }
@@ -660,9 +672,10 @@ TEST_F(RestoreTest, AResumeKeepsTheOldRecordsOnDiskUntilItHasWrittenThemAgain)
     const std::string corrupted = records + "x1\n";
     std::ofstream(path) << corrupted;
     {
-        auto p = maskProblem();
+        FakeProblem p(finder, checker, maskSpec);
+        declareMask(p);
         CaptureStream out(std::cout), err(std::cerr);
-        EXPECT_THROW(resumeInto(*p, path), BasicError);
+        EXPECT_THROW(resumeInto(p, path), BasicError);
     }
     EXPECT_EQ(readFile(path), corrupted);
     EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
@@ -673,10 +686,10 @@ TEST_F(RestoreTest, ARestoreFromAnotherFileEmptiesTheCheckpointAtOnce)
 {
     const std::string path = tempPath("other");
     std::ofstream(path) << "f11\n";
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    p->startCheckpointing(path);
-    EXPECT_TRUE(restore(*p, "f11\nc00\nf01\n"));
+    p.startCheckpointing(path);
+    EXPECT_TRUE(restore(p, "f11\nc00\nf01\n"));
     EXPECT_EQ(readFile(path).rfind("f11\nc00\nf01\n", 0), 0u);
     EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
     std::remove(path.c_str());
@@ -686,9 +699,9 @@ TEST_F(RestoreTest, FinalInputIsWrittenOnceByTheLoop)
 {
     const std::string path = tempPath("final");
     std::ofstream(path) << "f11\nc00\nf01\n";
-    auto p = maskProblem();
+    FakeProblem& p = maskProblem();
     CaptureStream out(std::cout);
-    EXPECT_TRUE(resumeInto(*p, path));
+    EXPECT_TRUE(resumeInto(p, path));
     std::istringstream file(readFile(path));
     std::vector<std::string> records;
     for (std::string r; file >> r;)
@@ -696,6 +709,62 @@ TEST_F(RestoreTest, FinalInputIsWrittenOnceByTheLoop)
     ASSERT_GE(records.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(records.begin(), records.begin() + 4),
               (std::vector<std::string>{"f11", "c00", "f01", "c10"}));
+    std::remove(path.c_str());
+}
+
+TEST_F(RestoreTest, AWidthBeyondTheRunsLimitEndsTheReplayAtItsRecord)
+{
+    // x grew to 4 bits in a run that let it; this one stops at 3. The
+    // records before rx:4 are replayed, c = 0 is checked, and the run goes
+    // on from its counterexample. A width no input can have is still a
+    // corrupted record.
+    struct Case { const char* text; std::string warning; std::string error; } cases[] = {
+        {"f11 c00 rx:4 f0110 c10",
+         "Warning: the checkpoint file in-memory records widens x to 4 bits, beyond -overrideInputs 3; "
+         "the replay ends at that record\n", ""},
+        {"rx:9 f11", "Warning: the checkpoint file in-memory records widens x to 9 bits, beyond -overrideInputs 3; "
+                     "the replay ends at that record\n", ""},
+        {"f11 c00 rx:33", "", "Error: CORRUPTED FILE rx:33"},
+    };
+    for (const Case& c : cases) {
+        RecordingSolver f(FIND), k(CHECK);
+        FakeProblem p(f, k, maskSpec);
+        declareMask(p);
+        p.limitInputs(3);
+        CaptureStream out(std::cout);
+        if (!c.error.empty()) {
+            EXPECT_EQ(basicErrorLine([&] { restore(p, c.text); }), c.error) << c.text;
+            continue;
+        }
+        CaptureStream err(std::cerr);
+        EXPECT_TRUE(restore(p, c.text)) << c.text;
+        EXPECT_EQ(err.text(), c.warning);
+        EXPECT_FALSE(contains(out.text(), " Read rx:")) << out.text();
+        EXPECT_EQ(p.inputWidth("x"), 2);
+        EXPECT_EQ(p.checked.front(), (Values{{"c", p.tried.size() > 1 ? 0 : 1}})) << c.text;
+        EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
+    }
+}
+
+TEST_F(RestoreTest, AResumeWhoseReadFailsSolvesOnWithoutCheckpointsAndLeavesTheFile)
+{
+    const std::string path = tempPath("unread");
+    const std::string records = "f11\nc00\nf01\nc11\nf10\n";
+    std::ofstream(path) << records;
+    FakeProblem& p = maskProblem();
+    CaptureStream out(std::cout), err(std::cerr);
+    p.startCheckpointing(path);
+    FailingAfter failing("f11\nc00\nf0");
+    std::istream in(&failing);
+    EXPECT_TRUE(p.restoreAndSolve(in, path));
+    EXPECT_EQ(p.tried.front(), (Values{{"x", 3}}));
+    EXPECT_EQ(p.checked.front(), (Values{{"c", 0}}));
+    EXPECT_EQ(p.controlBits(), (std::vector<int>{1, -1}));
+    EXPECT_EQ(err.text(), "Warning: cannot read the checkpoint file " + path +
+                              " after 2 records; the run goes on from them without checkpoints, leaving the file as "
+                              "it is\n");
+    EXPECT_EQ(readFile(path), records);
+    EXPECT_FALSE(std::ifstream(path + ".resume").is_open());
     std::remove(path.c_str());
 }
 

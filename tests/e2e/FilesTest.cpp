@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -22,6 +23,22 @@ namespace {
 
 using e2e::indexOf;
 using e2e::solve;
+
+// Waits until the file in the sandbox exists and holds at least lines
+// lines.
+bool waitForLines(const ParvelSandbox& box, const std::string& name, size_t lines, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (box.exists(name)) {
+            const std::string text = box.read(name);
+            if (size_t(std::count(text.begin(), text.end(), '\n')) >= lines)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
 
 TEST(OutputFile, TheProblemFileIsNeverTheOutputFile)
 {
@@ -120,16 +137,32 @@ TEST(CheckpointFile, AResumeIntoItsOwnFileNeverLeavesLessThanItFound)
 
     std::vector<std::string> resume = options;
     resume.insert(resume.end(), {"-restore", "ck", "-checkpoint", "ck", "in.pv", "resumed.txt"});
+    auto expectKept = [&](const std::string& when) {
+        const std::vector<std::string> kept = splitLines(box.read("ck_tripleSum"));
+        ASSERT_GE(kept.size(), records.size()) << when;
+        EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + records.size()), records) << when;
+    };
+    // Kills in the replay: once its new file holds that many records, still
+    // fewer than the old one, whose place it has not taken. The new file
+    // left behind shows where the kill landed.
+    const std::string next = "ck_tripleSum.resume";
+    for (size_t written : {0u, 1000u}) {
+        std::filesystem::remove(box.path(next));
+        const pid_t pid = box.start(resume);
+        const bool reached = waitForLines(box, next, written, 60);
+        kill(pid, SIGKILL);
+        box.finish(pid, 60);
+        ASSERT_TRUE(reached) << "no replay wrote " << written << " records";
+        EXPECT_TRUE(box.exists(next)) << "the kill after " << written << " records missed the replay";
+        expectKept("killed in the replay after " + std::to_string(written) + " records");
+    }
     // A kill at any moment, before, during or after the replay.
     for (int millis = 0; millis <= 600; millis += 40) {
         const pid_t pid = box.start(resume);
         std::this_thread::sleep_for(std::chrono::milliseconds(millis));
         kill(pid, SIGKILL);
         box.finish(pid, 60);
-        const std::vector<std::string> kept = splitLines(box.read("ck_tripleSum"));
-        ASSERT_GE(kept.size(), records.size()) << "killed after " << millis << " ms";
-        EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + records.size()), records)
-            << "killed after " << millis << " ms";
+        expectKept("killed after " + std::to_string(millis) + " ms");
     }
     // What is left still resumes to the answer.
     ParvelRun last = box.run(resume);

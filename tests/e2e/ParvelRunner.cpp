@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +25,30 @@ std::string readFile(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Appends what the pipe holds to the file; false once the writer has closed
+// it and it is empty.
+bool drainPipe(int fd, const std::filesystem::path& file)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            out.write(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            return n < 0 && errno == EAGAIN;
+    }
+}
+
+// A pipe whose read end does not block; the write end does, as a file would.
+std::array<int, 2> outputPipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0 || fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    return {ends[0], ends[1]};
 }
 
 }  // namespace
@@ -106,21 +132,57 @@ pid_t ParvelSandbox::start(const std::vector<std::string>& arguments) const
     const std::string directory = dir.string();
     const std::string outPath = path(kStdoutFile).string();
     const std::string errPath = path(kStderrFile).string();
+    const bool limited = fileSizeLimit > 0;
+    std::array<int, 2> outPipe{-1, -1}, errPipe{-1, -1};
+    rlimit limit{};
+    if (limited) {
+        write(kStdoutFile, "");
+        write(kStderrFile, "");
+        outPipe = outputPipe();
+        errPipe = outputPipe();
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(fileSizeLimit);
+    }
 
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = limited ? outPipe[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = limited ? errPipe[1] : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
+            _exit(127);
+        // An ignored signal stays ignored across exec.
+        if (limited && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0))
             _exit(127);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    if (limited) {
+        close(outPipe[1]);
+        close(errPipe[1]);
+        pipes[pid] = {outPipe[0], errPipe[0]};
+    }
     return pid;
+}
+
+void ParvelSandbox::drainPipes(pid_t pid, bool untilClosed) const
+{
+    auto run = pipes.find(pid);
+    if (run == pipes.end())
+        return;
+    const std::array<int, 2>& ends = run->second;
+    const std::filesystem::path files[2] = {path(kStdoutFile), path(kStderrFile)};
+    for (int i = 0; i < 2; ++i)
+        while (drainPipe(ends[i], files[i]) && untilClosed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!untilClosed)
+        return;
+    close(ends[0]);
+    close(ends[1]);
+    pipes.erase(run);
 }
 
 ParvelRun ParvelSandbox::finish(pid_t pid, double timeoutSeconds) const
@@ -130,6 +192,7 @@ ParvelRun ParvelSandbox::finish(pid_t pid, double timeoutSeconds) const
     ParvelRun run;
     int status = 0;
     for (;;) {
+        drainPipes(pid, false);
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid)
             break;
@@ -143,6 +206,7 @@ ParvelRun ParvelSandbox::finish(pid_t pid, double timeoutSeconds) const
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    drainPipes(pid, true);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,18 @@ public:
     // environment of this process.
     std::string program = PARVEL_BINARY;
     std::vector<std::string> environment;
+    // Above 0: the most bytes a run may write to one file (RLIMIT_FSIZE),
+    // with SIGXFSZ ignored, so that a write beyond it fails with EFBIG. Such
+    // a run writes standard output and error to pipes, which the limit does
+    // not cut; finish moves what they carry to the usual files.
+    long fileSizeLimit = 0;
+
+private:
+    // The read ends of the output and error pipes of each limited run.
+    mutable std::map<pid_t, std::array<int, 2>> pipes;
+    // Moves what the pipes of the run hold to the files; with untilClosed,
+    // until the run has closed them.
+    void drainPipes(pid_t pid, bool untilClosed) const;
 };
 
 // The lines of text, without their newlines.

@@ -394,7 +394,8 @@ TEST(Checkpoint, ASecondRunOnTheSameFileSolvesWithoutWritingIt)
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_EQ(second.errLines(), std::vector<std::string>{"Warning: another run is writing the checkpoint file "
                                                           "ck_small; the run goes on without checkpoints"});
-    EXPECT_NE(indexOf(second.outLines(), "checkpointing to ck_small"), -1) << second.out;
+    // The file is not written, so no line announces it.
+    EXPECT_EQ(indexOf(second.outLines(), "checkpointing to ck_small"), -1) << second.out;
     EXPECT_TRUE(controlsAreCorrect(problemText("threshold.pv"), box.read("second.txt")));
     EXPECT_EQ(box.read("ck_small"), "");
 
