@@ -287,3 +287,9 @@ bool Checkpointer::parseResize(const std::string& body, std::string& inputName, 
     inputName = body.substr(0, colon);
     return true;
 }
+
+std::string Checkpointer::resumeFileOf(const std::string& fileName)
+{
+    std::error_code error;
+    return resumePath(replacedFile(fileName, error));
+}

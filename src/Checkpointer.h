@@ -56,6 +56,8 @@ public:
     // Splits the body of an 'r' record (the word without its tag) at its
     // last ':'; false when it is not a name and a width.
     static bool parseResize(const std::string& body, std::string& inputName, int& width);
+    // The new file a resume into the checkpoint file fileName writes first.
+    static std::string resumeFileOf(const std::string& fileName);
 
 protected:
     // Called with the checkpoint file open and not yet locked: the moment

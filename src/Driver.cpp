@@ -17,6 +17,7 @@
 #include "AbcState.h"
 #include "BackwardsAnalysis.h"
 #include "BasicError.h"
+#include "Checkpointer.h"
 #include "DagElimUFUN.h"
 #include "DagFunctionInliner.h"
 #include "DagOptim.h"
@@ -180,7 +181,7 @@ void refuseFileClashes(const std::vector<WalkStep>& steps, const ProgramOptions&
             // A resume into its own checkpoint file writes beside it first.
             const std::string restored = options.restorePath + "_" + step.fileBase;
             if (options.restore && sameFile(restored, written[0]))
-                written.push_back(written[0] + ".resume");
+                written.push_back(Checkpointer::resumeFileOf(written[0]));
         }
         for (const std::string& file : written) {
             refuseSameFile("checkpoint file", file, "problem file", problem);

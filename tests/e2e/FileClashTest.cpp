@@ -40,7 +40,7 @@ void PrintTo(const Clash& clash, std::ostream* out)
 
 std::string inSandbox(std::string text, const ParvelSandbox& box)
 {
-    const std::string dir = box.dir.string();
+    const std::string dir = fs::canonical(box.dir).string();
     for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
         text.replace(at, 5, dir);
     return text;
@@ -129,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
               {{Entry::File, "ck_conj.resume", "bit_choice.pv"}, {Entry::File, "ck_conj", kRecords}},
               {"-restore", "ck", "-checkpoint", "ck", "ck_conj.resume", "out.txt"},
               "The checkpoint file ck_conj.resume is the problem file ck_conj.resume"},
+        Clash{"ProblemIsTheFileAResumeThroughALinkWritesFirst",
+              {{Entry::File, "real.pv.resume", "bit_choice.pv"}, {Entry::File, "real.pv", kRecords},
+               {Entry::SymbolicLink, "ck_conj", "real.pv"}},
+              {"-restore", "ck", "-checkpoint", "ck", "real.pv.resume", "out.txt"},
+              "The checkpoint file {dir}/real.pv.resume is the problem file real.pv.resume"},
         Clash{"OutputIsTheCheckpoint",
               {{Entry::File, "in.pv", "bit_choice.pv"}},
               {"-checkpoint", "ck", "in.pv", "ck_conj"},
