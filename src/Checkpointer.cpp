@@ -249,9 +249,10 @@ std::vector<std::string> Checkpointer::readRecords(std::istream& in, const std::
         return records;
     }
     // A directory opens as a file and fails at its first read.
-    std::string problem = records.empty() ? "cannot open the checkpoint file " + fileName + "; solving from random inputs"
-                                          : "cannot read the checkpoint file " + fileName + " after " +
-                                                std::to_string(records.size()) + " records; the run goes on from them";
+    std::string problem =
+        records.empty() ? "cannot open the checkpoint file " + fileName + "; solving from random inputs"
+                        : "cannot read the checkpoint file " + fileName + " after " + std::to_string(records.size()) +
+                              " records; the run goes on from them";
     // Records not read must not be written over.
     if (ownFile) {
         closeFiles();
@@ -265,11 +266,11 @@ void Checkpointer::readVector(const std::string& record, std::vector<int>& value
 {
     const size_t count = values.size();
     for (size_t i = 0; i < count; ++i) {
-        const char digit = i + 1 < record.size() ? record[i + 1] : '\0';
+        const std::string digit = record.substr(std::min(i + 1, record.size()), 1);
         // A record cut short shows no character after the count.
-        if (digit != '0' && digit != '1')
-            fail("CORRUPTED FILE ", record[0], " ", i, " of ", count, "  ", record.substr(std::min(i + 1, record.size()), 1));
-        values[i] = digit == '1' ? 1 : -1;
+        if (digit != "0" && digit != "1")
+            fail("CORRUPTED FILE ", record[0], " ", i, " of ", count, "  ", digit);
+        values[i] = digit == "1" ? 1 : -1;
     }
 }
 

@@ -83,7 +83,7 @@ std::vector<Values> allInputs(BooleanDAG& dag, int intBits)
 {
     std::vector<Values> all(1);
     for (bool_node* input : dag.nodes_of_type(bool_node::SRC)) {
-        int& bits = static_cast<INTER_node*>(input)->nbits;
+        int& bits = static_cast<INTER_node*>(NOT_NULL(input))->nbits;
         if (bits > 1)
             bits = intBits;
         std::vector<Values> next;
@@ -109,7 +109,8 @@ bool agreesWithSpec(const Builder& build, const Values& controls, int intBits)
     for (const Values& in : allInputs(parvel, intBits)) {
         Values specIn;
         for (bool_node* input : spec.nodes_of_type(bool_node::SRC)) {
-            static_cast<INTER_node*>(input)->nbits = static_cast<INTER_node*>(parvel.find_named_node(input->name))->nbits;
+            const INTER_node& twin = static_cast<INTER_node&>(dagfix::nodeNamed(parvel, NOT_NULL(input)->name));
+            static_cast<INTER_node*>(input)->nbits = twin.nbits;
             specIn[input->name] = in.at(input->name);
         }
         agree = agree && evaluateDag(spec, specIn).output("out") == evaluateDag(parvel, in, controls).output("out");
@@ -244,7 +245,7 @@ TEST_F(SolveFromInputTest, NodeValuesAndTheirErrors)
               "Error: There should be a control entry for each iid b insize=2  iid+nbits=3");
     std::vector<int> zero = {0, 1, 1};
     EXPECT_EQ(basicErrorLine([&] { solver.nodeValue(x, zero, nbits); }), "Error: This is bad, really bad");
-    static_cast<INTER_node*>(x)->nbits = 2;
+    static_cast<INTER_node*>(NOT_NULL(x))->nbits = 2;
     EXPECT_EQ(basicErrorLine([&] { solver.nodeValue(x, bits, nbits); }), "Error: Size missmatch for input x__S");
 }
 
@@ -267,7 +268,9 @@ TEST_F(SolveFromInputTest, WideningPinsAnIntegerControl)
     EXPECT_EQ(controls.at("c"), 6);
     EXPECT_TRUE(agreesWithSpec(lessProblem, controls, INBITS));
     // x grew to the full width and stays there.
-    EXPECT_EQ(static_cast<INTER_node*>(dag.nodes_of_type(bool_node::SRC)[0])->nbits, INBITS);
+    const std::vector<bool_node*>& inputs = dag.nodes_of_type(bool_node::SRC);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(static_cast<INTER_node*>(NOT_NULL(inputs[0]))->nbits, INBITS);
 }
 
 TEST_F(SolveFromInputTest, UnsolvableProblemFailsWithZeroControls)
@@ -428,6 +431,7 @@ TEST_F(SolveFromInputTest, CheckCopyIsDroppedWhenTheCheckerThrows)
         solver.solve();
         ADD_FAILURE() << "no exception";
     } catch (SolverException* e) {
+        ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->code, MEM_OUT);
         delete e;
     }
@@ -558,7 +562,7 @@ protected:
     {
         parse(kLoopProgram);
         EXPECT_EQ(gParvelToSpec.size(), 1u);
-        BooleanDAG* parvel = gParvelToSpec.begin()->first;
+        BooleanDAG* parvel = NOT_NULL(gParvelToSpec.empty() ? nullptr : gParvelToSpec.begin()->first);
         BooleanDAG* miter = &function("spec");
         miter->build_miter(*parvel);
         gParvelToSpec.clear();
@@ -574,10 +578,10 @@ protected:
         inputfix::clearParserTables();
         parse(kLoopProgram);
         BooleanDAG& spec = function("spec");
-        BooleanDAG& impl = *gParvelToSpec.begin()->first;
+        BooleanDAG& impl = *NOT_NULL(gParvelToSpec.empty() ? nullptr : gParvelToSpec.begin()->first);
         for (BooleanDAG* dag : {&spec, &impl})
             for (bool_node* input : dag->nodes_of_type(bool_node::SRC))
-                if (input->name == "x")
+                if (NOT_NULL(input)->name == "x")
                     static_cast<INTER_node*>(input)->nbits = INBITS;
         for (int x = 0; x < (1 << INBITS); ++x)
             for (int b = 0; b < 2; ++b) {
