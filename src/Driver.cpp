@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -106,6 +106,12 @@ struct WalkStep {
     bool specReadLater;
 };
 
+// The checkpoint or restore file of a Parvel under the option's prefix.
+std::string parvelFile(const std::string& prefix, const std::string& fileBase)
+{
+    return prefix + "_" + fileBase;
+}
+
 std::vector<WalkStep> planWalk(const Driver::FunctionTable& functions)
 {
     std::vector<WalkStep> steps;
@@ -175,20 +181,21 @@ void refuseFileClashes(const std::vector<WalkStep>& steps, const ProgramOptions&
     const std::string& output = options.outputPath;
     refuseSameFile("output file", output, "problem file", problem);
     for (const WalkStep& step : steps) {
+        const std::string checkpointed = parvelFile(options.checkpointPath, step.fileBase);
+        const std::string restored = parvelFile(options.restorePath, step.fileBase);
         std::vector<std::string> written;
         if (options.checkpoint) {
-            written.push_back(options.checkpointPath + "_" + step.fileBase);
+            written.push_back(checkpointed);
             // A resume into its own checkpoint file writes beside it first.
-            const std::string restored = options.restorePath + "_" + step.fileBase;
-            if (options.restore && sameFile(restored, written[0]))
-                written.push_back(Checkpointer::resumeFileOf(written[0]));
+            if (options.restore && sameFile(restored, checkpointed))
+                written.push_back(Checkpointer::resumeFileOf(checkpointed));
         }
         for (const std::string& file : written) {
             refuseSameFile("checkpoint file", file, "problem file", problem);
             refuseSameFile("checkpoint file", file, "output file", output);
         }
         if (options.restore)
-            refuseSameFile("restore file", options.restorePath + "_" + step.fileBase, "output file", output);
+            refuseSameFile("restore file", restored, "output file", output);
     }
 }
 
@@ -329,7 +336,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
     if (options->terminateafter > 0)
         solver.terminateAfter(options->terminateafter);
     if (options->checkpoint)
-        solver.startCheckpointing(options->checkpointPath + "_" + fileBase);
+        solver.startCheckpointing(parvelFile(options->checkpointPath, fileBase));
     if (options->seed >= 0) {
         std::cout << "SOLVER RAND SEED = " << options->seed << std::endl;
         solver.seed = options->seed;
@@ -341,7 +348,7 @@ int Driver::solveParvel(std::ostream& out, BooleanDAG* spec, BooleanDAG* parvel,
         if (!options->restore) {
             ok = solver.solve();
         } else {
-            const std::string file = options->restorePath + "_" + fileBase;
+            const std::string file = parvelFile(options->restorePath, fileBase);
             std::cout << "restoring from " << file << std::endl;
             // A file that is not there replays as an empty one, with a
             // warning: the run starts from random inputs.

@@ -414,7 +414,7 @@ void FindCheckSolver::replayResize(const std::string& name, int bits)
     setInputWidth(name, bits);
 }
 
-bool FindCheckSolver::readResize(const std::string& word, std::string& name, int& width)
+bool FindCheckSolver::readResize(const std::string& word, std::string& name, int& width) const
 {
     // Only integer inputs grow; a bit input stays one bit.
     return Checkpointer::parseResize(word.substr(1), name, width) && width <= kMaxIntegerBits &&

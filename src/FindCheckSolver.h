@@ -118,7 +118,7 @@ private:
     void readModel(SATSolver& solver, const VarRegistry& registry, const std::map<std::string, int>& widths,
                    const std::map<std::string, int>& offsets, std::vector<int>& values);
     // The name and width of an 'r' record that widens an integer input.
-    bool readResize(const std::string& word, std::string& name, int& width);
+    bool readResize(const std::string& word, std::string& name, int& width) const;
     void queueResize(const std::string& word, Resizes& pending);
     // The records replayed: those before the first that widens an input
     // beyond maxInputBits, which a run of these options cannot have
